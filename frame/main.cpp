@@ -1,0 +1,6 @@
+#include "frame/frame.h"
+
+int main(int argc, char** argv)
+{
+    FrameMain(argc, argv);
+}

@@ -1,0 +1,62 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/debug_print.h"
+#include "frame/frame.h"
+#include "media/resources.h"
+
+namespace {
+
+constexpr int kMaskBitsPerByte = 8;
+
+}  // namespace
+
+Uint8* BuildIconMask(SDL_Surface* icon)
+{
+    if (icon->w % kMaskBitsPerByte != 0) {
+        DebugPrint("Icon width must be a multiple of 8\n");
+        return nullptr;
+    }
+    if (icon->format->palette == nullptr) {
+        DebugPrint("Icon file must have a palette.\n");
+        return nullptr;
+    }
+    int pixels = icon->w * icon->h;
+    auto* mask = static_cast<Uint8*>(std::malloc(static_cast<size_t>(pixels / kMaskBitsPerByte)));
+    if (mask == nullptr) {
+        DebugPrint("malloc() failed while loading icon: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    std::memset(mask, 0, static_cast<size_t>(pixels / kMaskBitsPerByte));
+    Uint32 key = SDL_MapRGB(icon->format, 255, 0, 0);
+    SDL_LockSurface(icon);
+    for (int i = 0; i < pixels; ++i) {
+        // Rows are addressed through the pitch, so a padded surface is read right too.
+        const Uint8* row = static_cast<const Uint8*>(icon->pixels) + (i / icon->w) * icon->pitch;
+        if (row[i % icon->w] != key)
+            mask[i / kMaskBitsPerByte] |= 1;
+        if ((i + 1) % kMaskBitsPerByte != 0)
+            mask[(i + 1) / kMaskBitsPerByte] <<= 1;
+    }
+    SDL_UnlockSurface(icon);
+    return mask;
+}
+
+SDL_Surface* LoadWindowIcon()
+{
+    SDL_Surface* loaded = LoadBmpResource("IDR_ICON");
+    if (loaded == nullptr) {
+        DebugPrint("Unable to load icon: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    Uint8* built = BuildIconMask(loaded);
+    if (built == nullptr) {
+        SDL_FreeSurface(loaded);
+        return nullptr;
+    }
+    // The window keeps using both until the process ends.
+    static Uint8* mask = nullptr;
+    mask = built;
+    SDL_WM_SetIcon(loaded, mask);
+    return loaded;
+}

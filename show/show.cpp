@@ -1,0 +1,135 @@
+#include "show/show.h"
+
+#include "frame/debug_print.h"
+#include "frame/frame.h"
+#include "media/resources.h"
+#include "show/scenes.h"
+
+const Scene Scenes[Show::kSceneCount] = {
+    {LoadOpeningScene, DrawOpeningScene},
+    {LoadHeadScene, DrawHeadScene},
+    {LoadVillageScene, DrawVillageScene},
+    {LoadSolarSystemScene, DrawSolarSystemScene},
+    {LoadRoomScene, DrawRoomScene},
+    {LoadEyesScene, DrawEyesScene},
+    {LoadWellScene, DrawWellScene},
+    {LoadBoatScene, DrawBoatScene},
+    {LoadDrumsScene, DrawDrumsScene},
+    {LoadPictureScene, DrawPictureScene},
+    {LoadPianoScene, DrawPianoScene},
+    {LoadBedScene, DrawBedScene},
+    {LoadCreditsScene, DrawCreditsScene},
+    {LoadSecondCreditsScene, DrawSecondCreditsScene},
+    {nullptr, nullptr},  // the end: the display keeps the second credits page
+};
+
+namespace {
+
+// When each scene ends, in whole seconds of music time. The last scene ends
+// with the track, just before the audio library frees it at 263.35 s.
+constexpr int kSceneEndTimes[Show::kSceneCount] = {
+    31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263,
+};
+
+void FreeSlot(SDL_Surface*& slot)
+{
+    if (slot != nullptr) {
+        SDL_FreeSurface(slot);
+        slot = nullptr;
+    }
+}
+
+bool Held(const Uint8* keyState, SDLKey key)
+{
+    return keyState[key] != 0;
+}
+
+}  // namespace
+
+bool Show::Attach(SDL_Surface*)
+{
+    return false;
+}
+
+bool Show::Init()
+{
+    frameState.active = true;
+    musicTime = 0;
+    scene = 0;
+    frameClockMs = 0;
+    background = nullptr;
+    for (SDL_Surface*& slot : sprites)
+        slot = nullptr;
+    for (SDL_Surface*& slot : frames)
+        slot = nullptr;
+    LoadScene();
+    frameIndex = -1;
+    for (int i = 0; i < kSceneCount; ++i)
+        SceneEndTimes[i] = kSceneEndTimes[i];
+    shakeForward = 0;
+    shakeBackward = 0;
+    beatIndex = 0;
+    shaking = false;
+    stream = PlayMusicResource("IDR_MUSIC", false);
+    return true;
+}
+
+void Show::Cleanup()
+{
+    UnloadScene();
+}
+
+bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
+{
+    musicTime = BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream));
+    bool advance = musicTime >= SceneEndTimes[scene];
+    if (keyState != nullptr) {
+        if (Held(keyState, SDLK_ESCAPE))
+            RequestQuit();
+        if (Held(keyState, SDLK_SPACE))
+            advance = true;
+        if (Held(keyState, SDLK_RETURN))
+            DebugPrint("scene: %i, next pos: %f\n", scene, musicTime);
+    }
+    frameClockMs += static_cast<int>(elapsedMs);
+    if (frameClockMs >= kAnimationStepMs) {
+        frameIndex += 1;
+        if (frameIndex >= kFrameSlots || frames[frameIndex] == nullptr)
+            frameIndex = 0;
+        frameClockMs -= kAnimationStepMs;
+    }
+    if (advance) {
+        scene += 1;
+        frameIndex = 0;
+        UnloadScene();
+        if (scene >= kSceneCount)
+            return false;
+        LoadScene();
+    }
+    return true;
+}
+
+bool Show::Draw(SDL_Surface* screen)
+{
+    if (screen == nullptr)
+        return false;
+    double sceneTime = scene == 0 ? musicTime : musicTime - SceneEndTimes[scene - 1];
+    if (Scenes[scene].draw != nullptr)
+        Scenes[scene].draw(*this, screen, musicTime, sceneTime);
+    return true;
+}
+
+void Show::LoadScene()
+{
+    if (Scenes[scene].load != nullptr)
+        Scenes[scene].load(*this);
+}
+
+void Show::UnloadScene()
+{
+    FreeSlot(background);
+    for (SDL_Surface*& slot : frames)
+        FreeSlot(slot);
+    for (SDL_Surface*& slot : sprites)
+        FreeSlot(slot);
+}

@@ -1,0 +1,52 @@
+// The music video: the one application of the program. It plays the track,
+// reads the track's position every frame as its clock, switches scenes on a
+// fixed schedule (or while Space is held), steps the 25-frames-per-second
+// animation clock and hands each frame to the current scene's drawer.
+#pragma once
+
+#include <SDL.h>
+
+#include "frame/app.h"
+#include "platform/bass.h"
+
+struct ShakeOffset {
+    int dx;  // pixels
+    int dy;  // pixels
+};
+
+class Show : public App {
+public:
+    static constexpr int kSceneCount = 15;       // scenes 0..14; 15 means finished
+    static constexpr int kSpriteSlots = 8;
+    static constexpr int kFrameSlots = 23;       // the entry after the last frame stays empty
+    static constexpr int kAnimationStepMs = 40;  // 25 frames per second
+
+    bool Attach(SDL_Surface* screen) override;
+    bool Init() override;
+    void Cleanup() override;
+    bool Update(Uint32 elapsedMs, const Uint8* keyState) override;
+    bool Draw(SDL_Surface* screen) override;
+
+    // Loads the current scene's images into their slots.
+    void LoadScene();
+    // Frees every image of the current scene and empties all slots.
+    void UnloadScene();
+    // Advances both shake cursors once and returns the offsets they then point at.
+    ShakeOffset ShakeStep();
+
+    int scene = 0;
+    double musicTime = 0;                        // track position, seconds of music time
+    HSTREAM stream = 0;
+    int SceneEndTimes[kSceneCount + 1] = {};     // seconds of music time
+    SDL_Surface* background = nullptr;
+    SDL_Surface* sprites[kSpriteSlots] = {};
+    SDL_Surface* frames[kFrameSlots] = {};
+    int frameIndex = -1;                         // animation frame to show
+    int frameClockMs = 0;                        // ms not yet turned into an animation step
+    // Cursors of the shake generator, never reset at scene changes.
+    int shakeForward = 0;
+    int shakeBackward = 0;
+    // Beat state of the opening scene, never reset at scene changes.
+    int beatIndex = 0;
+    bool shaking = false;
+};

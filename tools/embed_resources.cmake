@@ -1,0 +1,38 @@
+# Turns the RCDATA lines of a resource script into an assembly file that pulls
+# each file into the executable with .incbin, and a C++ table of name -> bytes.
+#
+#   embed_resources(RC_FILE OUT_DIR SOURCES_VAR)
+#
+# SOURCES_VAR receives the two generated sources. The script is read again when
+# it changes, and the assembly is rebuilt when any embedded file changes.
+function(embed_resources rc_file out_dir sources_var)
+    get_filename_component(rc_dir "${rc_file}" DIRECTORY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${rc_file}")
+    file(STRINGS "${rc_file}" lines REGEX "^[A-Za-z0-9_]+[ \t]+RCDATA[ \t]+\"[^\"]+\"")
+
+    set(asm "/* Generated from ${rc_file}; do not edit. */\n\t.section .rodata\n")
+    set(table "// Generated from ${rc_file}; do not edit.\n#include \"platform/win_resources.h\"\n\n")
+    set(entries "")
+    set(files "")
+    foreach(line IN LISTS lines)
+        string(REGEX MATCH "^([A-Za-z0-9_]+)[ \t]+RCDATA[ \t]+\"([^\"]+)\"" _ "${line}")
+        set(name "${CMAKE_MATCH_1}")
+        set(path "${rc_dir}/${CMAKE_MATCH_2}")
+        if(NOT EXISTS "${path}")
+            message(FATAL_ERROR "${rc_file}: ${name} names ${path}, which does not exist")
+        endif()
+        list(APPEND files "${path}")
+        string(APPEND asm "\t.balign 16\n\t.global res_${name}\nres_${name}:\n\t.incbin \"${path}\"\n")
+        string(APPEND asm "\t.global res_${name}_end\nres_${name}_end:\n")
+        string(APPEND table "extern \"C\" const unsigned char res_${name}[], res_${name}_end[];\n")
+        string(APPEND entries "    {\"${name}\", res_${name}, static_cast<size_t>(res_${name}_end - res_${name})},\n")
+    endforeach()
+    string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
+    string(APPEND table "\nconst ResourceEntry EmbeddedResources[] = {\n${entries}    {nullptr, nullptr, 0},\n};\n")
+
+    file(MAKE_DIRECTORY "${out_dir}")
+    file(CONFIGURE OUTPUT "${out_dir}/embedded_resources.S" CONTENT "${asm}" @ONLY)
+    file(CONFIGURE OUTPUT "${out_dir}/embedded_resources.cpp" CONTENT "${table}" @ONLY)
+    set_source_files_properties("${out_dir}/embedded_resources.S" PROPERTIES OBJECT_DEPENDS "${files}")
+    set(${sources_var} "${out_dir}/embedded_resources.S" "${out_dir}/embedded_resources.cpp" PARENT_SCOPE)
+endfunction()

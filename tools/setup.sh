@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs what building, testing and running the show need, from Debian 12's
+# packages. Quiet when everything is already there. The only place that names
+# packages.
+set -e
+
+PACKAGES="
+  make g++ cmake pkg-config
+  libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev
+  libpng-dev
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xdotool ffmpeg
+  clang libclang-rt-14-dev
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
