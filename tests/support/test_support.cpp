@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -87,4 +88,74 @@ std::string StderrCapture::Text()
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+ShowRig::ShowRig() : screen(MakeDisplaySurface())
+{
+    show.Init();
+}
+
+ShowRig::~ShowRig()
+{
+    show.Cleanup();
+    SDL_FreeSurface(screen);
+}
+
+bool ShowRig::Frame(double T, Uint32 elapsedMs)
+{
+    audio.SetTime(T);
+    if (!show.Update(elapsedMs, keys))
+        return false;
+    show.Draw(screen);
+    return true;
+}
+
+void ShowRig::JumpTo(double T)
+{
+    for (int i = 0; i < Show::kSceneCount && T >= show.SceneEndTimes[show.scene]; ++i)
+        Frame(T);
+    Frame(T);
+}
+
+void ShowRig::Replace(SDL_Surface*& slot, SDL_Surface* image)
+{
+    SDL_FreeSurface(slot);
+    slot = image;
+}
+
+SDL_Surface* MakeTestImage(int w, int h, Uint8 r, Uint8 g, Uint8 b, Uint8 a)
+{
+    return MakeSurface32(w, h, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000,
+                         r | (g << 8) | (b << 16) | (static_cast<Uint32>(a) << 24));
+}
+
+Rgb ColourAt(SDL_Surface* screen, int x, int y)
+{
+    Uint8 r, g, b;
+    SDL_GetRGB(PixelAt(screen, x, y), screen->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+SDL_Rect FindColour(SDL_Surface* screen, Rgb colour)
+{
+    int left = screen->w, top = screen->h, right = -1, bottom = -1;
+    for (int y = 0; y < screen->h; ++y) {
+        for (int x = 0; x < screen->w; ++x) {
+            if (ColourAt(screen, x, y) == colour) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return {0, 0, 0, 0};
+    return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left + 1),
+            static_cast<Uint16>(bottom - top + 1)};
 }

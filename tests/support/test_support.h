@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,37 @@ private:
     int savedFd_;
     std::string path_;
 };
+
+// A show on the manual clock, drawing into an 800 x 600 surface of the
+// display's format. Frame() runs one pass of the frame's loop at a music time.
+class ShowRig {
+public:
+    ShowRig();
+    ~ShowRig();
+    // Sets the music time to T (seconds), then Update(elapsedMs, keys) and,
+    // when it returns true, Draw(screen). Returns Update's result.
+    bool Frame(double T, Uint32 elapsedMs = 16);
+    // Steps frames at music time T until the show has reached the scene that
+    // plays then (one scene change per frame, as on the schedule).
+    void JumpTo(double T);
+    // Replaces the image in a slot by a test image (the show takes ownership).
+    static void Replace(SDL_Surface*& slot, SDL_Surface* image);
+
+    SdlVideo video;
+    ManualAudio audio;
+    Show show;
+    SDL_Surface* screen;
+    Uint8 keys[SDLK_LAST] = {};  // held keys, handed to Update
+};
+
+// A 32-bit RGBA test image (red low byte, alpha high byte) filled with one colour and alpha.
+SDL_Surface* MakeTestImage(int w, int h, Uint8 r, Uint8 g, Uint8 b, Uint8 a = 255);
+// The display surface's colour at (x, y).
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+Rgb ColourAt(SDL_Surface* screen, int x, int y);
+std::ostream& operator<<(std::ostream& out, const Rgb& c);
+// The bounding box of the screen pixels of exactly this colour; w = 0 when none.
+SDL_Rect FindColour(SDL_Surface* screen, Rgb colour);
