@@ -1,0 +1,244 @@
+// The audio stand-in: a stream played from memory whose position follows what
+// is heard, its level, its end, bad bytes, and the silent sink where there is
+// no device. Runs on SDL's dummy audio driver with tracks the test encodes.
+#include <gtest/gtest.h>
+
+#include <vorbis/vorbisenc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bass.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+using Clock = std::chrono::steady_clock;
+
+// Encodes `frames` stereo frames, sample(frame, channel) in [-1, 1], as Ogg Vorbis.
+std::string EncodeTrack(int frames, const std::function<double(int, int)>& sample)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, 2, kRate, 0.6f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    std::string out;
+    ogg_page page;
+    ogg_packet packet;
+    auto flushPages = [&](bool force) {
+        while (force ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+            out.append(reinterpret_cast<char*>(page.header), page.header_len);
+            out.append(reinterpret_cast<char*>(page.body), page.body_len);
+        }
+    };
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    flushPages(true);
+    constexpr int kChunk = 4096;
+    auto encodeWritten = [&](int count) {
+        vorbis_analysis_wrote(&dsp, count);  // a count of 0 ends the stream
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                flushPages(false);
+            }
+        }
+    };
+    for (int done = 0; done < frames; done += kChunk) {
+        int count = std::min(kChunk, frames - done);
+        float** buffer = vorbis_analysis_buffer(&dsp, count);
+        for (int i = 0; i < count; ++i) {
+            buffer[0][i] = static_cast<float>(sample(done + i, 0));
+            buffer[1][i] = static_cast<float>(sample(done + i, 1));
+        }
+        encodeWritten(count);
+    }
+    encodeWritten(0);
+    flushPages(true);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+// Silence on the left, a full-scale 1 kHz tone on the right.
+double RightToneOnly(int frame, int channel)
+{
+    return channel == 1 ? std::sin(2 * M_PI * 1000.0 * frame / kRate) : 0.0;
+}
+
+double Quiet(int frame, int)
+{
+    return 0.1 * std::sin(2 * M_PI * 440.0 * frame / kRate);
+}
+
+double SecondsOf(HSTREAM stream)
+{
+    return BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream));
+}
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class LiveAudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SDL_Init(0);
+        ASSERT_TRUE(BASS_Init(1, kRate, 0, nullptr, nullptr));
+        BASS_Start();
+    }
+    void TearDown() override
+    {
+        BASS_Free();
+        SDL_Quit();
+    }
+    HSTREAM Play(const std::string& bytes, DWORD flags = BASS_STREAM_AUTOFREE)
+    {
+        HSTREAM s = BASS_StreamCreateFile(TRUE, bytes.data(), 0, static_cast<DWORD>(bytes.size()), flags);
+        BASS_ChannelPlay(s, FALSE);
+        return s;
+    }
+};
+
+TEST_F(LiveAudio, PositionFollowsTheWallClockInSmallStepsAndNeverGoesBack)
+{
+    std::string track = EncodeTrack(6 * kRate, Quiet);
+    HSTREAM s = Play(track);
+    ASSERT_NE(s, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the output settle
+    double firstPosition = SecondsOf(s);
+    auto start = Clock::now();
+    double previous = firstPosition;
+    double largestStep = 0;
+    int unchangedReads = 0;
+    int reads = 0;
+    while (Since(start) < 3.0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        double now = SecondsOf(s);
+        ASSERT_GE(now, previous) << "position went backwards";
+        largestStep = std::max(largestStep, now - previous);
+        unchangedReads += now == previous;
+        ++reads;
+        previous = now;
+    }
+    double wall = Since(start);
+    EXPECT_NEAR((previous - firstPosition) / wall, 1.0, 0.05) << "position must rise at real-time speed";
+    EXPECT_LT(largestStep, 0.020) << "no jumps of a whole audio block";
+    EXPECT_LT(unchangedReads, reads / 10) << "reads a few ms apart must see the position move";
+}
+
+TEST_F(LiveAudio, LevelReportsTheRightChannelInTheHighHalf)
+{
+    std::string track = EncodeTrack(3 * kRate, RightToneOnly);
+    HSTREAM s = Play(track);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    DWORD level = BASS_ChannelGetLevel(s);
+    EXPECT_LT(level & 0xFFFF, 300u) << "left is silent";
+    EXPECT_GT(level >> 16, 30000u) << "right is full scale";
+    EXPECT_LE(level >> 16, 32768u);
+}
+
+TEST_F(LiveAudio, AutoFreeStreamFreesItselfAtTheEnd)
+{
+    std::string track = EncodeTrack(kRate / 2, Quiet);
+    HSTREAM s = Play(track);
+    ASSERT_NE(s, 0u);
+    EXPECT_GE(SecondsOf(s), 0.0);
+    auto start = Clock::now();
+    while (BASS_ChannelGetPosition(s) != ~QWORD(0) && Since(start) < 5.0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(BASS_ChannelGetPosition(s), ~QWORD(0));
+    EXPECT_LT(SecondsOf(s), 0.0);
+    EXPECT_EQ(BASS_ChannelGetLevel(s), ~DWORD(0));
+    EXPECT_GT(Since(start), 0.3) << "it ends when the half second has been heard, not before";
+}
+
+TEST_F(LiveAudio, BytesThatAreNotOggVorbisGiveHandleZero)
+{
+    std::string garbage(5000, '\x5A');
+    std::string truncated = EncodeTrack(kRate, Quiet).substr(0, 100);
+    for (const std::string& bytes : {garbage, truncated, std::string("OggS")}) {
+        EXPECT_EQ(BASS_StreamCreateFile(TRUE, bytes.data(), 0, static_cast<DWORD>(bytes.size()), 0), 0u);
+        EXPECT_NE(BASS_ErrorGetCode(), BASS_OK);
+    }
+    EXPECT_EQ(BASS_StreamCreateFile(TRUE, nullptr, 0, 10, 0), 0u);
+    EXPECT_EQ(BASS_ChannelGetPosition(0), ~QWORD(0));
+    EXPECT_LT(BASS_ChannelBytes2Seconds(12345, 0), 0.0);
+    EXPECT_FALSE(BASS_ChannelPlay(0, FALSE));
+}
+
+TEST(SilentSink, NoDeviceStillPlaysInRealTimeAndSaysSo)
+{
+    setenv("SDL_AUDIODRIVER", "nonesuch", 1);
+    SDL_Init(0);
+    StderrCapture err;
+    BASS_Init(1, kRate, 0, nullptr, nullptr);
+    BASS_Start();
+    std::string track = EncodeTrack(3 * kRate, Quiet);
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    double first = SecondsOf(s);
+    auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    double rate = (SecondsOf(s) - first) / Since(start);
+    BASS_Free();
+    SDL_Quit();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_NEAR(rate, 1.0, 0.05);
+    EXPECT_EQ(err.Text(), "No audio output device: playing silently\n");
+}
+
+TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)
+{
+    // Right channel: silent for the first second, full-scale tone after.
+    std::string track = EncodeTrack(2 * kRate, [](int frame, int channel) {
+        return frame >= kRate ? RightToneOnly(frame, channel) : 0.0;
+    });
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), BASS_STREAM_AUTOFREE);
+    BASS_ChannelPlay(s, FALSE);
+    struct Case {
+        double seconds;
+        bool loud;
+    };
+    for (Case c : {Case{0.5, false}, Case{1.5, true}, Case{0.9, false}, Case{1.95, true}, Case{0.97, false}, Case{1.03, true}}) {
+        audio.SetTime(c.seconds);
+        EXPECT_DOUBLE_EQ(SecondsOf(s), c.seconds);
+        DWORD right = BASS_ChannelGetLevel(s) >> 16;
+        if (c.loud)
+            EXPECT_GT(right, 30000u) << c.seconds;
+        else
+            EXPECT_LT(right, 3000u) << c.seconds;
+    }
+    AudioSetManualLevel(0x12345678);
+    EXPECT_EQ(BASS_ChannelGetLevel(s), 0x12345678u);
+    audio.SetTime(2.5);  // past the end: the stream has freed itself
+    EXPECT_LT(SecondsOf(s), 0.0);
+}
+
+}  // namespace
