@@ -113,10 +113,14 @@ bool Show::Draw(SDL_Surface* screen)
 {
     if (screen == nullptr)
         return false;
-    double sceneTime = scene == 0 ? musicTime : musicTime - SceneEndTimes[scene - 1];
     if (Scenes[scene].draw != nullptr)
-        Scenes[scene].draw(*this, screen, musicTime, sceneTime);
+        Scenes[scene].draw(*this, screen, musicTime, SceneTime());
     return true;
+}
+
+double Show::SceneTime() const
+{
+    return scene == 0 ? musicTime : musicTime - SceneEndTimes[scene - 1];
 }
 
 void Show::LoadScene()

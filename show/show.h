@@ -31,6 +31,8 @@ public:
     void LoadScene();
     // Frees every image of the current scene and empties all slots.
     void UnloadScene();
+    // Seconds of scene time: the music time minus the previous scene's end.
+    double SceneTime() const;
     // Advances both shake cursors once and returns the offsets they then point at.
     ShakeOffset ShakeStep();
 

@@ -1,0 +1,257 @@
+// The show controller on the manual clock: its schedule, Space, Escape and
+// Return, the animation clock, and the drawing rules every scene shares.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "media/fade.h"
+#include "show/drawing.h"
+#include "support/test_support.h"
+
+namespace {
+
+bool AnySlotFilled(const Show& show)
+{
+    bool filled = show.background != nullptr;
+    for (SDL_Surface* s : show.sprites)
+        filled = filled || s != nullptr;
+    for (SDL_Surface* s : show.frames)
+        filled = filled || s != nullptr;
+    return filled;
+}
+
+TEST(Show, InitStartsSceneZeroWithTheTrackPlaying)
+{
+    ShowRig rig;
+    EXPECT_TRUE(frameState.active);
+    EXPECT_EQ(rig.show.scene, 0);
+    EXPECT_EQ(rig.show.frameIndex, -1);
+    EXPECT_NE(rig.show.stream, 0u);
+    EXPECT_EQ(rig.show.musicTime, 0.0);
+    EXPECT_FALSE(rig.show.Attach(rig.screen));
+}
+
+TEST(Show, SchedulesEachSceneUntilItsEndTime)
+{
+    struct Boundary {
+        double T;        // music time, seconds
+        int scene;       // scene playing after the frame at T
+    };
+    const Boundary steps[] = {
+        {0, 0},      {30.99, 0},   {31, 1},      {40.999, 1}, {41, 2},    {62, 3},    {71.9, 3},
+        {72, 4},     {82, 5},      {123.99, 5},  {124, 6},    {134, 7},   {155, 8},   {165, 9},
+        {186, 10},   {196, 11},    {227, 12},    {238, 13},   {257.9, 13}, {258, 14}, {262.99, 14},
+    };
+    ShowRig rig;
+    for (const Boundary& b : steps) {
+        EXPECT_TRUE(rig.Frame(b.T));
+        EXPECT_EQ(rig.show.scene, b.scene) << "at T = " << b.T;
+    }
+    EXPECT_FALSE(rig.Frame(263)) << "the show ends with the track";
+    EXPECT_FALSE(AnySlotFilled(rig.show));
+}
+
+TEST(Show, SpaceAdvancesOneScenePerUpdateUntilTheShowEnds)
+{
+    ShowRig rig;
+    rig.keys[SDLK_SPACE] = 1;
+    for (int scene = 1; scene < Show::kSceneCount; ++scene) {
+        ASSERT_TRUE(rig.Frame(1.0));
+        EXPECT_EQ(rig.show.scene, scene);
+        EXPECT_EQ(AnySlotFilled(rig.show), scene != 14) << "scene " << scene << " loads its images";
+    }
+    EXPECT_FALSE(rig.Frame(1.0));
+    EXPECT_EQ(rig.show.scene, Show::kSceneCount);
+    EXPECT_FALSE(AnySlotFilled(rig.show));
+}
+
+TEST(Show, SkippingTheRoomAt75StartsTheEyesSevenSecondsEarly)
+{
+    ShowRig rig;
+    rig.JumpTo(75);
+    ASSERT_EQ(rig.show.scene, 4);
+    rig.keys[SDLK_SPACE] = 1;
+    rig.Frame(75);
+    rig.keys[SDLK_SPACE] = 0;
+    EXPECT_EQ(rig.show.scene, 5);
+    EXPECT_DOUBLE_EQ(rig.show.SceneTime(), -7.0);
+    rig.Frame(123.99);
+    EXPECT_EQ(rig.show.scene, 5) << "the track is not moved: the scene still ends at 124 s";
+    rig.Frame(124);
+    EXPECT_EQ(rig.show.scene, 6);
+}
+
+TEST(Show, SceneTimeIsMusicTimeInSceneZeroAndCountsFromThePreviousEndAfter)
+{
+    ShowRig rig;
+    rig.Frame(12.5);
+    EXPECT_DOUBLE_EQ(rig.show.SceneTime(), 12.5);
+    rig.JumpTo(100);
+    EXPECT_DOUBLE_EQ(rig.show.SceneTime(), 18.0);
+}
+
+TEST(Show, AnimationClockStepsOncePerUpdateAndKeepsTheRemainder)
+{
+    ShowRig rig;
+    // frames[] is empty in scene 0: each step finds the next entry empty and goes to 0.
+    rig.Frame(0.1, 1000);
+    EXPECT_EQ(rig.show.frameIndex, 0);
+    EXPECT_EQ(rig.show.frameClockMs, 960);
+    for (int remaining = 920; remaining >= 0; remaining -= 40) {
+        rig.Frame(0.1, 0);
+        EXPECT_EQ(rig.show.frameClockMs, remaining);
+        EXPECT_EQ(rig.show.frameIndex, 0);
+    }
+    rig.Frame(0.1, 0);
+    EXPECT_EQ(rig.show.frameClockMs, 0) << "nothing left to step";
+    rig.Frame(0.1, 39);
+    EXPECT_EQ(rig.show.frameClockMs, 39);
+}
+
+TEST(Show, AnimationCyclesOverTheLoadedFramesAndKeepsItsRemainderAcrossTheSceneChange)
+{
+    ShowRig rig;
+    rig.Frame(1.0, 30);  // 30 ms not yet stepped
+    for (int i = 0; i < 3; ++i)
+        ShowRig::Replace(rig.show.frames[i], MakeTestImage(2, 2, 0, 0, 0));
+    rig.keys[SDLK_SPACE] = 1;
+    rig.Frame(1.0, 0);  // the scene change sets frameIndex to 0 and keeps the 30 ms
+    rig.keys[SDLK_SPACE] = 0;
+    EXPECT_EQ(rig.show.frameIndex, 0);
+    EXPECT_EQ(rig.show.frameClockMs, 30);
+    for (int i = 0; i < 3; ++i)
+        ShowRig::Replace(rig.show.frames[i], MakeTestImage(2, 2, 0, 0, 0));
+    const int expected[] = {1, 2, 0, 1, 2, 0};
+    rig.Frame(1.0, 10);  // the first step comes 10 ms into the scene
+    EXPECT_EQ(rig.show.frameIndex, expected[0]);
+    for (int i = 1; i < 6; ++i) {
+        rig.Frame(1.0, 40);
+        EXPECT_EQ(rig.show.frameIndex, expected[i]) << "step " << i;
+    }
+}
+
+TEST(Show, ReturnWritesTheSceneAndMusicTimeOnEveryUpdateWhileHeld)
+{
+    ShowRig rig;
+    StderrCapture err;
+    rig.keys[SDLK_RETURN] = 1;
+    rig.Frame(1.5);
+    rig.Frame(2.25);
+    rig.keys[SDLK_RETURN] = 0;
+    rig.Frame(2.5);
+    EXPECT_EQ(err.Text(), "scene: 0, next pos: 1.500000\nscene: 0, next pos: 2.250000\n");
+}
+
+TEST(Show, EscapeRequestsQuitOnEveryUpdateAndTheFrameStillDraws)
+{
+    ShowRig rig;
+    rig.keys[SDLK_ESCAPE] = 1;
+    EXPECT_TRUE(rig.Frame(1.0));
+    EXPECT_TRUE(rig.Frame(1.1));
+    int quits = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        quits += event.type == SDL_QUIT;
+    EXPECT_EQ(quits, 2);
+    EXPECT_TRUE(rig.show.Draw(rig.screen));
+}
+
+TEST(Show, WithoutATrackTheSceneLastsUntilSpace)
+{
+    ShowRig rig;
+    BASS_Free();  // the stream is gone: every position query fails
+    rig.Frame(40);
+    EXPECT_EQ(rig.show.scene, 0);
+    EXPECT_LT(rig.show.musicTime, 0.0);
+    rig.keys[SDLK_SPACE] = 1;
+    rig.Frame(40);
+    EXPECT_EQ(rig.show.scene, 1);
+}
+
+TEST(Show, DrawWithoutAScreenAsksForNoFlip)
+{
+    ShowRig rig;
+    EXPECT_FALSE(rig.show.Draw(nullptr));
+    EXPECT_TRUE(rig.show.Draw(rig.screen));
+}
+
+TEST(ShakeStep, StartsWithOneMinusTwoThenMinusFourOneAndRepeatsEveryTen)
+{
+    Show show;
+    ShakeOffset first = show.ShakeStep();
+    EXPECT_EQ(first.dx, 1);
+    EXPECT_EQ(first.dy, -2);
+    ShakeOffset second = show.ShakeStep();
+    EXPECT_EQ(second.dx, -4);
+    EXPECT_EQ(second.dy, 1);
+    for (int i = 2; i < 10; ++i)
+        show.ShakeStep();
+    EXPECT_EQ(show.shakeForward, 0);
+    EXPECT_EQ(show.shakeBackward, 0);
+    ShakeOffset again = show.ShakeStep();
+    EXPECT_EQ(again.dx, first.dx);
+    EXPECT_EQ(again.dy, first.dy);
+}
+
+TEST(DrawingRules, RealPositionsTruncateTowardZero)
+{
+    const struct {
+        double position;
+        int pixel;
+    } cases[] = {{-0.7, 0}, {799.99, 799}, {2.9, 2}, {-2.9, -2}, {-20, -20}};
+    for (auto c : cases)
+        EXPECT_EQ(ToCoordinate(c.position), c.pixel) << c.position;
+}
+
+TEST(DrawingRules, ImagesAreClippedNotMovedAndEmptySlotsDrawNothing)
+{
+    SdlVideo video;
+    SDL_Surface* screen = MakeDisplaySurface();
+    FillScreen(screen, SKY_BLUE);
+    SDL_Surface* red = MakeTestImage(50, 50, 255, 0, 0);
+    DrawImage(screen, red, 10.9, -20.5);
+    SDL_Rect box = FindColour(screen, {255, 0, 0});
+    EXPECT_EQ(box.x, 10);
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.w, 50);
+    EXPECT_EQ(box.h, 30) << "the top 20 rows are off the display";
+    DrawImage(screen, nullptr, 0, 0);
+    DrawCentred(screen, nullptr);
+    DrawFaded(screen, nullptr, red, 0.5, 0, 0);
+    EXPECT_EQ(ColourAt(screen, 700, 500), (Rgb{0, 103, 203}));
+    DrawCentred(screen, red);
+    box = FindColour(screen, {255, 0, 0});
+    EXPECT_EQ(box.x, 10);  // the earlier copy is still there
+    EXPECT_EQ(ColourAt(screen, 375, 275), (Rgb{255, 0, 0}));
+    EXPECT_EQ(ColourAt(screen, 424, 324), (Rgb{255, 0, 0}));
+    EXPECT_EQ(ColourAt(screen, 425, 325), (Rgb{0, 103, 203}));
+    SDL_FreeSurface(red);
+    SDL_FreeSurface(screen);
+}
+
+TEST(DrawingRules, FadedImagesBlendWithTheirScaledAlpha)
+{
+    SdlVideo video;
+    SDL_Surface* screen = MakeDisplaySurface();
+    FillScreen(screen, BLACK);
+    SDL_Surface* white = MakeTestImage(10, 10, 255, 255, 255);
+    SDL_Surface* canvas = MakeCanvas(white);
+    DrawFaded(screen, canvas, white, 0.5, 0, 0);
+    Rgb blended = ColourAt(screen, 5, 5);
+    EXPECT_NEAR(blended.r, 127, 2);
+    EXPECT_NEAR(blended.g, 127, 2);
+    SDL_FreeSurface(canvas);
+    SDL_FreeSurface(white);
+    SDL_FreeSurface(screen);
+}
+
+TEST(DrawingRules, WindowsHoldFromTheirStartUpToButNotIncludingTheirEnd)
+{
+    EXPECT_FALSE(InWindow(9.36, 9.37f, 10.66f));
+    EXPECT_TRUE(InWindow(static_cast<double>(9.37f), 9.37f, 10.66f));
+    EXPECT_TRUE(InWindow(9.3699999, 9.37f, 10.66f)) << "the bound is 9.37 in single precision, just below 9.37";
+    EXPECT_TRUE(InWindow(10.659, 9.37f, 10.66f));
+    EXPECT_FALSE(InWindow(static_cast<double>(10.66f), 9.37f, 10.66f));
+}
+
+}  // namespace
