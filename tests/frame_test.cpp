@@ -1,0 +1,288 @@
+// The frame's event loop with a scripted application on SDL's dummy drivers,
+// its exits, DebugPrint and the window icon's mask.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/debug_print.h"
+#include "frame/frame.h"
+#include "support/test_support.h"
+
+namespace {
+
+// An application whose Update runs a script, one step per call, and records
+// what the frame hands it.
+class ScriptedApp : public App {
+public:
+    std::vector<std::function<bool()>> steps;  // one per Update; the result is Update's
+    std::vector<const Uint8*> keyStates;
+    std::vector<Uint32> elapsed;
+    std::vector<std::string> calls;
+    bool initResult = true;
+
+    bool Attach(SDL_Surface*) override
+    {
+        calls.push_back("Attach");
+        return false;
+    }
+    bool Init() override
+    {
+        calls.push_back("Init");
+        frameState.active = true;
+        return initResult;
+    }
+    void Cleanup() override { calls.push_back("Cleanup"); }
+    bool Update(Uint32 elapsedMs, const Uint8* keyState) override
+    {
+        calls.push_back("Update");
+        keyStates.push_back(keyState);
+        elapsed.push_back(elapsedMs);
+        size_t step = keyStates.size() - 1;
+        return step < steps.size() ? steps[step]() : false;
+    }
+    bool Draw(SDL_Surface*) override
+    {
+        calls.push_back("Draw");
+        return true;
+    }
+};
+
+void Push(Uint8 type)
+{
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+void PushActivation(Uint8 state, Uint8 gain)
+{
+    SDL_Event event{};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.state = state;
+    event.active.gain = gain;
+    SDL_PushEvent(&event);
+}
+
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FrameStartUp();
+        frameState.keyState = nullptr;
+        frameState.active = false;
+        frameState.running = true;
+    }
+    void TearDown() override { SDL_Quit(); }
+    void Run(std::vector<App*> apps)
+    {
+        apps.push_back(nullptr);
+        FrameRunSequence(apps.data());
+    }
+};
+
+TEST_F(FrameLoop, KeyStateIsNullUntilTheFirstKeyDownThenAlwaysTheLiveArray)
+{
+    ScriptedApp app;
+    app.steps = {[] { Push(SDL_KEYDOWN); return true; }, [] { return true; }, [] { return true; }};
+    Run({&app});
+    ASSERT_EQ(app.keyStates.size(), 4u);
+    EXPECT_EQ(app.keyStates[0], nullptr);
+    EXPECT_EQ(app.keyStates[1], SDL_GetKeyState(nullptr));
+    EXPECT_EQ(app.keyStates[3], SDL_GetKeyState(nullptr)) << "also while no key is held";
+}
+
+TEST_F(FrameLoop, UpdateFalseEndsTheLoopWithoutDrawingAndCleansUp)
+{
+    ScriptedApp app;
+    app.steps = {[] { return true; }, [] { return false; }};
+    Run({&app});
+    std::vector<std::string> expected = {"Attach", "Init", "Update", "Draw", "Update", "Cleanup"};
+    EXPECT_EQ(app.calls, expected);
+    EXPECT_FALSE(frameState.running) << "the end of the sequence ends the program";
+}
+
+TEST_F(FrameLoop, QuitEventEndsTheLoopAndLaterApplicationsDoNotRun)
+{
+    ScriptedApp first, second;
+    first.steps = {[] { RequestQuit(); return true; }, [] { return true; }, [] { return true; }};
+    Run({&first, &second});
+    std::vector<std::string> expected = {"Attach", "Init", "Update", "Draw", "Cleanup"};
+    EXPECT_EQ(first.calls, expected) << "the pass after the quit event only handles it";
+    EXPECT_TRUE(second.calls.empty());
+}
+
+TEST_F(FrameLoop, ActivationWithoutAppActiveChangesNothing)
+{
+    ScriptedApp app;
+    app.steps = {[] { PushActivation(SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS, 0); return true; },
+                 [] { return true; }};
+    Run({&app});
+    EXPECT_EQ(app.keyStates.size(), 3u) << "updates went on after the focus-only event";
+}
+
+TEST_F(FrameLoop, LosingActivationBlocksUntilRegainedAndTheWholePauseIsElapsed)
+{
+    ScriptedApp app;
+    std::thread waker;
+    app.steps = {[&] {
+                     PushActivation(SDL_APPACTIVE, 0);
+                     waker = std::thread([] {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                         PushActivation(SDL_APPACTIVE, 1);
+                     });
+                     return true;
+                 },
+                 [] { return false; }};
+    Run({&app});
+    waker.join();
+    ASSERT_EQ(app.elapsed.size(), 2u);
+    EXPECT_GE(app.elapsed[1], 290u) << "the first update after reactivation gets the whole pause";
+}
+
+TEST_F(FrameLoop, ResizeEventIsHarmlessWithoutAGlContext)
+{
+    ScriptedApp app;
+    app.steps = {[] {
+                     SDL_Event event{};
+                     event.type = SDL_VIDEORESIZE;
+                     event.resize.w = 640;
+                     event.resize.h = 0;
+                     SDL_PushEvent(&event);
+                     return true;
+                 },
+                 [] { return false; }};
+    Run({&app});
+    EXPECT_EQ(app.keyStates.size(), 2u);
+}
+
+void RunAppWhoseInitFails()
+{
+    FrameStartUp();
+    frameState.running = true;
+    ScriptedApp app;
+    app.initResult = false;
+    App* apps[] = {&app, nullptr};
+    FrameRunSequence(apps);
+}
+
+TEST(FrameExit, FailedInitIsFatalWithItsMessage)
+{
+    EXPECT_EXIT(RunAppWhoseInitFails(), ::testing::ExitedWithCode(1), "^App init failed: ");
+}
+
+TEST(FrameExit, ShutDownExitsWithStatusZero)
+{
+    EXPECT_EXIT(
+        {
+            FrameStartUp();
+            FrameShutDown(new ScriptedApp);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FrameExit, UnusableVideoDriverIsFatalWithItsMessage)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "nonesuch", 1);
+            FrameStartUp();
+        },
+        ::testing::ExitedWithCode(1), "^Unable to open SDL: ");
+}
+
+TEST(DebugPrint, WritesOneLineAndCutsLongTextsKeepingTheNewline)
+{
+    StderrCapture err;
+    EXPECT_EQ(DebugPrint("scene: %i, next pos: %f\n", 3, 1.5), 0);
+    std::string longText(1000, 'x');
+    DebugPrint("Unable to open SDL: %s\n", longText.c_str());
+    std::string text = err.Text();
+    std::string first = "scene: 3, next pos: 1.500000\n";
+    ASSERT_EQ(text.substr(0, first.size()), first);
+    std::string cut = text.substr(first.size());
+    EXPECT_EQ(cut.size(), 255u);
+    EXPECT_EQ(cut.back(), '\n');
+    EXPECT_EQ(cut.find('\n'), cut.size() - 1);
+}
+
+// An 8-bit palette icon whose pixels are red (the key) where `opaque` is false.
+SDL_Surface* MakePaletteIcon(int w, int h, const std::vector<bool>& opaque)
+{
+    SDL_Surface* icon = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
+    SDL_Color colours[3] = {{255, 0, 0, 0}, {0, 0, 0, 0}, {250, 10, 10, 0}};
+    SDL_SetColors(icon, colours, 0, 3);
+    for (int i = 0; i < w * h; ++i)
+        static_cast<Uint8*>(icon->pixels)[(i / w) * icon->pitch + i % w] = opaque[i] ? (i % 2 ? 1 : 2) : 0;
+    return icon;
+}
+
+TEST(IconMask, OneBitPerPixelMostSignificantFirstOpaqueWhereNotRed)
+{
+    SdlVideo video;
+    struct Case {
+        const char* pattern;     // 16 pixels, 1 opaque, 0 red
+        Uint8 bytes[2];
+    };
+    const Case cases[] = {
+        {"1000000000000001", {0x80, 0x01}},
+        {"0000000110000000", {0x01, 0x80}},
+        {"1111111111111111", {0xFF, 0xFF}},
+        {"0000000000000000", {0x00, 0x00}},
+        {"1010101001010101", {0xAA, 0x55}},
+    };
+    for (const Case& c : cases) {
+        std::vector<bool> opaque;
+        for (const char* p = c.pattern; *p; ++p)
+            opaque.push_back(*p == '1');
+        SDL_Surface* icon = MakePaletteIcon(8, 2, opaque);  // two rows of eight
+        Uint8* mask = BuildIconMask(icon);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask[0], c.bytes[0]) << c.pattern;
+        EXPECT_EQ(mask[1], c.bytes[1]) << c.pattern;
+        free(mask);
+        SDL_FreeSurface(icon);
+    }
+}
+
+TEST(IconMask, RefusesIconsItCannotMaskWithTheirMessages)
+{
+    SdlVideo video;
+    struct Case {
+        SDL_Surface* icon;
+        const char* message;
+    };
+    const Case cases[] = {
+        {MakePaletteIcon(12, 2, std::vector<bool>(24, true)), "Icon width must be a multiple of 8\n"},
+        {SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, 24, 0xFF, 0xFF00, 0xFF0000, 0), "Icon file must have a palette.\n"},
+    };
+    for (const Case& c : cases) {
+        StderrCapture err;
+        EXPECT_EQ(BuildIconMask(c.icon), nullptr);
+        EXPECT_EQ(err.Text(), c.message);
+        SDL_FreeSurface(c.icon);
+    }
+}
+
+TEST(IconMask, TheEmbeddedIconLoadsWithATransparentBackground)
+{
+    SdlVideo video;
+    StderrCapture err;
+    SDL_Surface* icon = LoadWindowIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(err.Text(), "");
+    Uint8* mask = BuildIconMask(icon);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask[0] & 0x80, 0) << "the top-left corner is background";
+    int opaque = 0;
+    for (int i = 0; i < 48 * 48 / 8; ++i)
+        opaque += __builtin_popcount(mask[i]);
+    EXPECT_GT(opaque, 48 * 48 / 8) << "the motif covers a good part of the icon";
+    EXPECT_LT(opaque, 48 * 48) << "and leaves background around it";
+    free(mask);
+}
+
+}  // namespace
