@@ -3,8 +3,10 @@
 #   make test   the same set-up, then every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test install bench test-sanitize fuzz clean
 
 all: build
 
@@ -24,6 +26,22 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Speed: Google Benchmark figures and whole-process measurements into BENCHMARKS.md.
+bench: setup
+	@sh tools/bench.sh
+
+# The whole test suite and a capture of the whole show under AddressSanitizer,
+# UndefinedBehaviorSanitizer and leak checking.
+test-sanitize: setup
+	@sh tools/test_sanitize.sh
+
+# Every fuzz target for FUZZ_SECONDS seconds each.
+fuzz: setup
+	@sh tools/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf $(BUILD)
