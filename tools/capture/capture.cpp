@@ -1,0 +1,206 @@
+#include "tools/capture/capture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/frame.h"
+#include "tools/capture/frame_clock.h"
+#include "tools/capture/png_writer.h"
+#include "tools/capture/progress.h"
+#include "tools/capture/sheet.h"
+#include "tools/capture/show_capture.h"
+#include "tools/capture/video.h"
+
+namespace {
+
+constexpr char kProgram[] = "vornak-capture";
+
+int Report(int status, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return status;
+}
+
+// Checks that `path` can be written by opening it without truncating it; a
+// file that was not there before is removed again.
+bool CanWriteFile(const std::string& path, std::string& error)
+{
+    struct stat info;
+    bool existed = stat(path.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
+        error = "cannot write " + path + ": it is a folder";
+        return false;
+    }
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    if (!existed)
+        unlink(path.c_str());
+    return true;
+}
+
+// Makes the folder if it is missing and checks that files can be made in it.
+bool PrepareFolder(const std::string& dir, std::string& error)
+{
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "cannot write frames into " + dir + ": it is not a folder";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK) != 0) {
+        error = "cannot write frames into " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Runs the show until `frame` is on screen, keeping the progress bar up to date.
+bool RunTo(ShowCapture& capture, int64_t frame, Progress& progress)
+{
+    while (capture.FramesDone() <= frame) {
+        if (!capture.Step())
+            return false;
+        progress.Update(capture.FramesDone());
+    }
+    return true;
+}
+
+// Frames [first, last) of the --from/--to range.
+struct FrameRange {
+    int64_t first;
+    int64_t last;
+};
+
+FrameRange RangeOf(const CaptureOptions& o, const ShowCapture& capture)
+{
+    int64_t first = o.from ? FirstFrameFrom(*o.from, o.fps) : 0;
+    int64_t last = o.to ? FirstFrameFrom(*o.to, o.fps) : capture.FrameCount();
+    return {first, std::min(last, capture.FrameCount())};
+}
+
+int CaptureStill(const CaptureOptions& o, ShowCapture& capture)
+{
+    std::string error;
+    if (!CanWriteFile(o.out, error))
+        return Report(kCaptureFailed, error);
+    int64_t frame = std::min(FrameShownAt(o.at, o.fps), capture.FrameCount() - 1);
+    Progress progress(frame + 1, o.quiet);
+    RunTo(capture, frame, progress);
+    progress.Finish();
+    if (!WritePng(capture.screen(), o.out, error))
+        return Report(kCaptureFailed, "cannot write " + o.out + ": " + error);
+    return kCaptureOk;
+}
+
+int CaptureFrames(const CaptureOptions& o, ShowCapture& capture, FrameRange range)
+{
+    std::string error;
+    if (!PrepareFolder(o.out, error))
+        return Report(kCaptureFailed, error);
+    Progress progress(range.last, o.quiet);
+    for (int64_t n = range.first; n < range.last; ++n) {
+        RunTo(capture, n, progress);
+        std::string path = FramePath(o.out, n);
+        if (!WritePng(capture.screen(), path, error)) {
+            progress.Finish();
+            return Report(kCaptureFailed, "cannot write " + path + ": " + error);
+        }
+    }
+    progress.Finish();
+    return kCaptureOk;
+}
+
+int CaptureSheet(const CaptureOptions& o, ShowCapture& capture)
+{
+    std::string error;
+    if (!CanWriteFile(o.out, error))
+        return Report(kCaptureFailed, error);
+    std::vector<double> times = SheetTimes(capture.show());
+    ContactSheet sheet(static_cast<int>(times.size()), kScreenWidth, kScreenHeight);
+    Progress progress(FrameShownAt(times.back(), o.fps) + 1, o.quiet);
+    for (size_t scene = 0; scene < times.size(); ++scene) {
+        int64_t frame = FrameShownAt(times[scene], o.fps);
+        RunTo(capture, frame, progress);
+        sheet.Place(static_cast<int>(scene), capture.screen(),
+                    SheetLabel(static_cast<int>(scene), FrameSeconds(frame, o.fps)));
+    }
+    progress.Finish();
+    if (!WritePng(sheet.surface(), o.out, error))
+        return Report(kCaptureFailed, "cannot write " + o.out + ": " + error);
+    return kCaptureOk;
+}
+
+int CaptureVideo(const CaptureOptions& o, ShowCapture& capture, FrameRange range)
+{
+    std::string error;
+    if (!CanWriteFile(o.out, error))
+        return Report(kCaptureFailed, error);
+    VideoEncoder encoder;
+    double seconds = static_cast<double>(range.last - range.first) / o.fps;
+    if (!encoder.Open(o.out, kScreenWidth, kScreenHeight, o.fps, FrameSeconds(range.first, o.fps), seconds, error))
+        return Report(kCaptureFailed, error);
+    Progress progress(range.last, o.quiet);
+    for (int64_t n = range.first; n < range.last; ++n) {
+        RunTo(capture, n, progress);
+        if (!encoder.Write(capture.screen(), error)) {
+            progress.Finish();
+            encoder.Finish(error);
+            return Report(kCaptureFailed, error);
+        }
+    }
+    progress.Finish();
+    if (!encoder.Finish(error))
+        return Report(kCaptureFailed, error);
+    return kCaptureOk;
+}
+
+}  // namespace
+
+std::string FramePath(const std::string& dir, int64_t frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
+    return dir + "/" + name;
+}
+
+int RunCapture(const CaptureOptions& o)
+{
+    ShowCapture capture(o.fps);
+    std::string timeError = CheckTimes(o, capture.EndSeconds());
+    if (!timeError.empty())
+        return Report(kCaptureBadArguments, timeError);
+    FrameRange range = RangeOf(o, capture);
+    bool ranged = o.mode == CaptureMode::Frames || o.mode == CaptureMode::Video;
+    if (ranged && range.first >= range.last)
+        return Report(kCaptureBadArguments, "no frame starts between --from and --to at this --fps");
+    switch (o.mode) {
+    case CaptureMode::Still: return CaptureStill(o, capture);
+    case CaptureMode::Frames: return CaptureFrames(o, capture, range);
+    case CaptureMode::Sheet: return CaptureSheet(o, capture);
+    case CaptureMode::Video: return CaptureVideo(o, capture, range);
+    default: return Report(kCaptureBadArguments, "nothing to do (see --help)");
+    }
+}
+
+int CaptureMain(const std::vector<std::string>& args)
+{
+    ParsedOptions parsed = ParseCaptureArguments(args);
+    if (!parsed.error.empty())
+        return Report(kCaptureBadArguments, parsed.error);
+    if (parsed.options.mode == CaptureMode::Help) {
+        std::fputs(kCaptureUsage, stdout);
+        return kCaptureOk;
+    }
+    return RunCapture(parsed.options);
+}

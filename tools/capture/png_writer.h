@@ -1,0 +1,15 @@
+// Frames out as pictures: 8-bit RGB PNGs through libpng, byte-identical for
+// identical pixels (no time stamp or other varying chunk is written).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One row of a 32-bit surface as packed R, G, B bytes.
+void SurfaceRowToRgb(SDL_Surface* surface, int y, uint8_t* rgb);
+// Writes the surface (32 bits per pixel) as an RGB PNG. On failure returns
+// false and says why in `error` (one line, without the path).
+bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error);
