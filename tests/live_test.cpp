@@ -31,6 +31,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         dup2(devNull, 1);
         int err = errPath.empty() ? devNull : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, 2);
+        // The test process itself runs on the dummy video driver; the show runs on X.
+        unsetenv("SDL_VIDEODRIVER");
         for (const std::string& e : env)
             putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;

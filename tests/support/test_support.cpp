@@ -8,6 +8,19 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// Every test runs headless on SDL's dummy drivers unless its environment says
+// otherwise. Set here rather than by ctest, which cannot hand a discovered test
+// more than one variable.
+const bool headlessDrivers = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+
+}  // namespace
+
 SDL_Surface* MakeDisplaySurface(int w, int h)
 {
     return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
