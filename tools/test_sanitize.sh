@@ -1,0 +1,41 @@
+#!/bin/sh
+# The whole test suite, then a capture of the whole show at 25 frames per
+# second, built with AddressSanitizer, UndefinedBehaviorSanitizer and leak
+# checking (build-asan/). Any report fails: every sanitizer error halts the
+# process with a non-zero status, and a leak found at exit does the same.
+#
+#   sh tools/test_sanitize.sh
+#
+# JOBS (default: the number of processors) sets build and test parallelism.
+set -e
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD=build-asan
+JOBS=${JOBS:-$(nproc)}
+
+# Third-party leaks that are proven not ours are listed, with the proof, in
+# tools/lsan.supp. halt_on_error stops at the first report; exitcode 23 (the
+# leak checker's) and UBSan's halt make the failing process visible to ctest.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:detect_odr_violation=2"
+export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+echo "== test suite under the sanitizers"
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS")
+
+if [ -x "$BUILD/vornak-capture" ]; then
+    echo "== the whole show captured at 25 frames per second under the sanitizers"
+    frames=$(mktemp -d /tmp/vornak-asan-capture-XXXXXX)
+    trap 'rm -rf "$frames"' EXIT
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        "$BUILD/vornak-capture" --frames "$frames" --fps 25 --quiet
+    count=$(find "$frames" -name 'frame-*.png' | wc -l)
+    echo "captured $count frames"
+    [ "$count" -gt 0 ]
+else
+    echo "== no $BUILD/vornak-capture: the capture is skipped"
+fi
+echo "== no sanitizer reports"
