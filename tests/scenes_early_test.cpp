@@ -238,6 +238,7 @@ TEST(VillageScene, ImagesStandInTheirPlacesTheSmokeClippedAtTheTop)
 void UsePlainBodies(ShowRig& rig)
 {
     EmptyAllSprites(rig.show);
+    ShowRig::Replace(rig.show.background, MakeTestImage(800, 600, 0, 0, 0));
     ShowRig::Replace(rig.show.sprites[0], MakeTestImage(68, 68, 0, 0, 255));
     ShowRig::Replace(rig.show.sprites[1], MakeTestImage(89, 89, 255, 0, 0));
     ShowRig::Replace(rig.show.sprites[2], MakeTestImage(24, 24, 255, 255, 255));
