@@ -394,7 +394,7 @@ THEME_ENDING_CHORDS = "C | Am | Dm7 | G7 | C | A7 | Dm7 G7 | C:4 Ab:2 Bb:2"
 THEME_ENDING = THEME.rsplit("|", 1)[0] + "| E5:3 D5:1 C5:2 D5:2"
 
 SNEAK = ("A3:1 B3:1 C4:1 r:1 E4:1 r:1 A3:1 r:1 | D4:1 E4:1 F4:1 r:1 A4:1 r:1 F4:1 r:1 | "
-         "A4:1 G#4:1 E4:1 r:1 D4:1 r:1 B3:1 r:1 | C4:1 B3:1 A3:2 E3:2 A3:2")
+         "A4:1 G#4:1 E4:1 r:1 D4:1 r:1 B3:1 r:1 | C4:1 B3:1 A3:2 E3:2 G#3:2")
 WATCHING = ("E4:1 r:1 A4:1 r:1 C5:1 B4:1 A4:2 | F4:1 r:1 A4:1 r:1 D5:1 C5:1 A4:2 | "
             "B4:1 r:1 D5:1 r:1 F5:1 E5:1 D5:2")
 DONKEY = ("G4:2 C5:1 D5:1 E5:2 C5:2 | F5:2 A5:1 G5:1 F5:2 C5:2 | "
@@ -541,7 +541,7 @@ def well(s):
     comp(s, "banjo", chords, [2, 6], 78, 60, 72, 0.8)
     arpeggio(s, "banjo", chords, [0, 2, 1, 2], 58, 67, ring=0.9, step=1)
     drum_bars(s, 48, 51, {"wood_hi": [(0, 74), (4, 70)], "wood_lo": [(2, 68), (6, 64)]})
-    s.note("flute", midi("G4"), bar(51, 7), 0.9, 80)
+    s.note("flute", midi("C5"), bar(51, 7), 0.9, 80)
 
 
 def boat(s):
@@ -604,7 +604,7 @@ def piano_keys(s):
     for i, (t, names) in enumerate(PIANO_NOTES):
         end = PIANO_NOTES[i + 1][0] if i + 1 < len(PIANO_NOTES) else PIANO_SCENE_END_S - PIANO_SCENE_START_S
         for n in names:
-            s.note_s("piano", midi(n), PIANO_SCENE_START_S + t, PIANO_SCENE_START_S + end, 104)
+            s.note_s("piano", midi(n), PIANO_SCENE_START_S + t, PIANO_SCENE_START_S + end, 112)
     chords = progression(72, "D7no3 | G C | Am Dm7 | G7 C")
     pad(s, "strings", chords, 46, 50, 64)
     bass_line(s, "upright", chords, "whole", 66, low=38)
@@ -695,13 +695,33 @@ def ticks(seconds_):
     return round(seconds_ * TICKS_PER_BEAT * 1_000_000 / MICROSECONDS_PER_BEAT)
 
 
+def channel_of(voice):
+    return DRUM_CHANNEL if voice == "drums" else VOICES[voice][0]
+
+
+def one_note_per_key(notes):
+    """Where a key of a channel is struck again while it sounds, the earlier note
+    ends there (of two struck together, the louder is kept)."""
+    by_key = {}
+    for n in sorted(notes, key=lambda n: (n[0], -n[4])):
+        by_key.setdefault((channel_of(n[2]), n[3]), []).append(n)
+    kept = []
+    for key_notes in by_key.values():
+        for a, b in zip(key_notes, key_notes[1:] + [None]):
+            if b is not None and b[0] - a[0] < 1e-6:
+                continue
+            end = a[1] if b is None else min(a[1], b[0])
+            kept.append((a[0], end) + a[2:])
+    return kept
+
+
 def midi_messages(score):
     """(tick, order, message): at one tick, controls, note-offs, a voice's set-up, note-ons."""
     events = []
     current = {}  # channel -> voice whose program and settings are set
     busy_until = {}  # channel -> end of its last note, seconds
     for start, end, voice, pitch, velocity in sorted(score.notes, key=lambda n: (n[0], n[2], n[3])):
-        channel = DRUM_CHANNEL if voice == "drums" else VOICES[voice][0]
+        channel = channel_of(voice)
         if voice != "drums" and current.get(channel) != voice:
             assert busy_until.get(channel, -1) <= start + 1e-6, f"{voice} overlaps on channel {channel}"
             _, program, volume, pan, reverb = VOICES[voice]
@@ -742,6 +762,7 @@ def compose():
         section(score)
     score.notes = [n for n in score.notes if n[0] < TRACK_END_S]
     score.notes = [(a, min(b, TRACK_END_S), v, p, vel) for a, b, v, p, vel in score.notes]
+    score.notes = one_note_per_key(score.notes)
     check_events(score)
     return score
 
