@@ -155,7 +155,8 @@ int CaptureVideo(const CaptureOptions& o, ShowCapture& capture, FrameRange range
         RunTo(capture, n, progress);
         if (!encoder.Write(capture.screen(), error)) {
             progress.Finish();
-            encoder.Finish(error);
+            std::string ignored;
+            encoder.Finish(ignored);
             return Report(kCaptureFailed, error);
         }
     }
