@@ -6,6 +6,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "media/resources.h"
@@ -21,6 +22,11 @@ struct CatalogueEntry {
     Format format;
     int w, h;
 };
+
+void PrintTo(const CatalogueEntry& entry, std::ostream* out)
+{
+    *out << entry.name << " " << entry.w << " x " << entry.h;
+}
 
 const CatalogueEntry kCatalogue[] = {
     {"IDR_ICON", Format::Bmp8Palette, 48, 48},     {"IDR_KRUMLO", Format::Rgb, 450, 120},
