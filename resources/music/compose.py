@@ -232,7 +232,7 @@ VOICES = {
     "warmpad": (14, 89, 78, 64, 70),
     "harmonica": (14, 22, 112, 64, 40),
     "oboe": (14, 68, 104, 70, 50),
-    "vibes": (15, 11, 100, 40, 70),
+    "vibes": (15, 11, 116, 40, 70),
     "banjo": (15, 105, 100, 86, 30),
 }
 DRUMS = {
@@ -311,7 +311,6 @@ BASS_STYLES = {
     "bounce": {8: [(0, "R", 1.8), (3, "R", 0.9), (4, "5", 1.8), (6, "8", 0.9), (7, "5", 0.9)],
                4: [(0, "R", 1.8), (2, "5", 0.9), (3, "R", 0.9)], 2: [(0, "R", 0.9), (1, "R", 0.9)]},
     "halves": {8: [(0, "R", 3.8), (4, "5", 3.8)], 4: [(0, "R", 3.8)]},
-    "whole": {8: [(0, "R", 7.8)], 4: [(0, "R", 3.8)]},
     "oompah": {8: [(0, "R", 1.5), (4, "5", 1.5)], 4: [(0, "R", 1.5)]},
     "walk": {8: [(0, "R", 0.8), (2, "5", 0.8), (4, "8", 0.8), (6, "5", 0.8)],
              4: [(0, "R", 0.8), (2, "5", 0.8)]},
@@ -323,9 +322,12 @@ BASS_STYLES = {
 def bass_line(score, voice, spans, style, velocity, low=33):
     for start, end, chord in spans:
         root = bass_root(chord, low)
-        fifth = root + 7 if root + 7 <= low + 14 else root - 5
+        fifth = root + (chord.root + 7 - root) % 12  # the chord's fifth, also over another bass note
+        if fifth > low + 14:
+            fifth -= 12
         degrees = {"R": root, "5": fifth, "8": root + 12}
-        for offset, degree, length in BASS_STYLES[style][int(end - start)]:
+        rhythm = [(0, "R", end - start - 0.2)] if style == "whole" else BASS_STYLES[style][int(end - start)]
+        for offset, degree, length in rhythm:
             accent = 8 if offset == 0 else 0
             score.note(voice, degrees[degree], start + offset, length, velocity + accent)
 
@@ -345,12 +347,14 @@ def comp(score, voice, spans, hits, velocity, low, high, length=0.6):
 
 
 def arpeggio(score, voice, spans, shape, velocity, low, ring=2.0, step=1.0):
-    """Broken chords: shape indexes the chord's tones upward from `low`, one per step."""
+    """Broken chords: shape indexes the chord's tones upward from `low`, one per
+    step; each rings for `ring` pulses but not into the next chord."""
     for start, end, chord in spans:
         tones = chord.tones(low, max(shape) + 1)
         p, i = start, 0
         while p < end - 1e-9:
-            score.note(voice, tones[shape[i % len(shape)]], p, ring, velocity - (0 if i % 4 == 0 else 10))
+            score.note(voice, tones[shape[i % len(shape)]], p, min(ring, end - p),
+                       velocity - (0 if i % 4 == 0 else 10))
             p += step
             i += 1
 
@@ -387,7 +391,7 @@ def tom_fill(score, start, velocity=84):
 # Main theme, eight bars over this progression.
 THEME_CHORDS = "C | Am | Dm7 | G7 | C | A7 | Dm7 G7 | C"
 THEME = ("C5:1 E5:1 G5:2 E5:1 G5:1 C6:2 | B5:1 A5:1 E5:2 A5:3 r:1 | "
-         "D5:1 F5:1 A5:2 F5:1 A5:1 D6:2 | C6:1 B5:1 G5:2 F5:2 D5:2 | "
+         "D5:1 F5:1 A5:2 F5:1 A5:1 D6:2 | B5:1 A5:1 G5:2 F5:2 D5:2 | "
          "C5:1 E5:1 G5:2 E5:1 G5:1 C6:2 | C#6:1 D6:1 E6:2 C#6:2 A5:2 | "
          "D6:2 C6:1 A5:1 B5:2 G5:1 F5:1 | E5:3 D5:1 C5:4")
 THEME_ENDING_CHORDS = "C | Am | Dm7 | G7 | C | A7 | Dm7 G7 | C:4 Ab:2 Bb:2"
@@ -464,7 +468,7 @@ def village(s):
 def space(s):
     """Bars 24-27: a warm pad, the celesta running up and down, long vibraphone notes."""
     chords = progression(24, "Fmaj7 | Em7 | Dm7 | G7sus4 G7")
-    pad(s, "warmpad", chords, 70, 53, 67)
+    pad(s, "warmpad", chords, 80, 53, 67)
     pad(s, "strings", chords, 44, 48, 62)
     arpeggio(s, "celesta", chords, [0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 2, 3, 4, 3, 2, 1], 66, 65, ring=1.2)
     bass_line(s, "upright", chords, "halves", 74)
@@ -475,7 +479,7 @@ def space(s):
 def room(s):
     """Bars 28-31: tiptoeing, bassoon and pizzicato."""
     chords = progression(28, "Am | Dm | E7 | Am E7")
-    s.note("bassoon", midi("E3"), bar(27, 7), 0.9, 80)
+    s.note("bassoon", midi("G3"), bar(27, 7), 0.9, 80)
     melody(s, "bassoon", bar(28), SNEAK, 96)
     for start, end, chord in chords:
         low = chord.tones(midi("A3"), 3)
@@ -562,9 +566,9 @@ def drum_kit(s):
     """Bars 60-63: the listed hits of the drum kit, a bass riff and brass stabs."""
     for t, instrument in drum_scene_hits():
         if instrument == "cymbal":
-            name, velocity = ("crash", 104) if t in CRASHED_CYMBAL_HITS_S else ("ride", 112)
+            name, velocity = ("crash", 116) if t in CRASHED_CYMBAL_HITS_S else ("ride", 112)
         else:
-            name, velocity = KIT_SOUNDS[instrument], 118
+            name, velocity = KIT_SOUNDS[instrument], 124
         start = DRUM_SCENE_START_S + t
         s.note_s("drums", DRUMS[name], start, start + 0.25, velocity)
     chords = progression(60, "C | F | C | G7")
@@ -600,12 +604,13 @@ def picture(s):
 
 def piano_keys(s):
     """Bars 72-75: the listed piano melody over quiet strings and a plucked bass.
-    Under the first note the strings leave out the third: the tune plays F, then F#."""
+    Under the first note the strings leave out the third: the tune plays F, then
+    F#. The strings hold G with C while the tune does, and turn to B with it."""
     for i, (t, names) in enumerate(PIANO_NOTES):
         end = PIANO_NOTES[i + 1][0] if i + 1 < len(PIANO_NOTES) else PIANO_SCENE_END_S - PIANO_SCENE_START_S
         for n in names:
             s.note_s("piano", midi(n), PIANO_SCENE_START_S + t, PIANO_SCENE_START_S + end, 112)
-    chords = progression(72, "D7no3 | G C | Am Dm7 | G7 C")
+    chords = progression(72, "D7no3 | Gsus4:3 G:2 C:3 | Am Dm7 | G C")
     pad(s, "strings", chords, 46, 50, 64)
     bass_line(s, "upright", chords, "whole", 66, low=38)
 
