@@ -27,11 +27,11 @@ BEAT_TIMES_S = [0.65, 1.94, 3.23, 4.52, 5.82, 7.11, 8.40, 9.70, 10.99, 12.28, 13
                 16.16, 17.45, 18.75, 20.04, 21.33, 22.62, 23.92, 25.21, 26.50, 27.80, 29.09]
 FIRST_BEAT_PULSE = 2
 
-# Cheese, leaping mice and eyes: (seconds, pulse, what happens).
-CHEESE_IN_S, LEAP_RIGHT_S, CHEESE_OUT_S = 91.37, 92.34, 93.64
-EYES_SWING_S, CHEESE_IN_AGAIN_S, LEAP_LEFT_S = 95.25, 96.54, 97.51
-EYES_SCENE_EVENTS = [(CHEESE_IN_S, 283), (LEAP_RIGHT_S, 286), (CHEESE_OUT_S, 290),
-                     (EYES_SWING_S, 295), (CHEESE_IN_AGAIN_S, 299), (LEAP_LEFT_S, 302)]
+# Cheese, leaping mice and eyes: (seconds, the pulse it falls on), in bars 35-37.
+EYES_SCENE_EVENTS = {
+    "cheese_in": (91.37, 283), "leap_right": (92.34, 286), "cheese_out": (93.64, 290),
+    "eyes_swing": (95.25, 295), "cheese_in_again": (96.54, 299), "leap_left": (97.51, 302),
+}
 
 # The drum kit: every hit, by instrument, in seconds from the start of its scene.
 DRUM_SCENE_START_S, DRUM_SCENE_END_S, DRUM_SCENE_PULSE = 155.0, 165.0, 480
@@ -74,6 +74,7 @@ def drum_scene_hits():
 
 
 def tempo_anchors():
+    """(pulse, seconds) of every listed event, in order."""
     anchors = {}
 
     def pin(pulse, seconds):
@@ -82,7 +83,7 @@ def tempo_anchors():
 
     for i, t in enumerate(BEAT_TIMES_S):
         pin(FIRST_BEAT_PULSE + 4 * i, t)
-    for t, pulse in EYES_SCENE_EVENTS:
+    for t, pulse in EYES_SCENE_EVENTS.values():
         pin(pulse, t)
     for t, _ in drum_scene_hits():
         pin(DRUM_SCENE_PULSE + pulse_of(t), round(DRUM_SCENE_START_S + t, 6))
@@ -275,24 +276,23 @@ class Score:
 
 def melody(score, voice, start, text, velocity, transpose=0):
     """Notes written as NAME:PULSES (r for a rest, D5+E5 for two at once); each
-    bar between | signs must last eight pulses. A trailing ! accents a note."""
+    bar between | signs must last eight pulses."""
     p = start
     for cell in text.split("|"):
         bar_start = p
         for token in cell.split():
-            accent = token.endswith("!")
-            name, length = token.rstrip("!").split(":")
+            name, length = token.split(":")
             length = float(length)
             if name != "r":
                 for n in name.split("+"):
-                    score.note(voice, midi(n) + transpose, p, length * 0.96,
-                               min(127, velocity + (14 if accent else 0)))
+                    score.note(voice, midi(n) + transpose, p, length * 0.96, velocity)
             p += length
         assert p - bar_start == 8, f"bar of {p - bar_start} pulses in: {cell}"
     return p
 
 
 def pad(score, voice, spans, velocity, low, high):
+    """Each chord held for its span, voiced between low and high."""
     previous = None
     for start, end, chord in spans:
         notes = voicing(chord, low, high, previous)
@@ -381,6 +381,7 @@ def snare_fill(score, start, velocity=70):
 
 
 def tom_fill(score, start, velocity=84):
+    """Four eighths down the toms, growing louder."""
     for i, name in enumerate(["high_tom", "hi_mid_tom", "low_mid_tom", "floor_tom"]):
         score.drum(name, start + i, velocity + 6 * i)
 
@@ -506,22 +507,21 @@ def eyes(s):
     drum_bars(s, 32, 34, TIPTOE_BEAT)
     drum_bars(s, 35, 38, {"hat": [(1, 30), (3, 26), (5, 30), (7, 26)]})
 
-    def run(voice, start_s, names, velocity):
-        # Half-pulse notes from an exact time; the first is the event's accent.
-        t0 = seconds(next(p for t, p in EYES_SCENE_EVENTS if t == start_s))
+    def run(voice, event, names, velocity):
+        # Sixteenths from the event on, the first accented, the last held.
+        pulse = EYES_SCENE_EVENTS[event][1]
         for i, n in enumerate(names):
-            p = next(p for t, p in EYES_SCENE_EVENTS if t == start_s) + i * 0.5
-            start = t0 if i == 0 else seconds(p)
-            s.note_s(voice, midi(n), start, seconds(p + 0.5 * (3 if i == len(names) - 1 else 1)),
-                     velocity + (16 if i == 0 else 0))
+            length = 1.5 if i == len(names) - 1 else 0.5
+            s.note(voice, midi(n), pulse + i * 0.5, length, velocity + (16 if i == 0 else 0))
 
-    run("glock", CHEESE_IN_S, ["C6", "E6", "G6", "C7"], 90)
-    run("xylo", LEAP_RIGHT_S, ["C5", "D5", "E5", "G5", "A5", "C6", "D6", "E6"], 92)
-    run("glock", CHEESE_OUT_S, ["G6", "E6", "C6", "G5"], 84)
-    run("glock", CHEESE_IN_AGAIN_S, ["D6", "F6", "G6", "B6"], 90)
-    run("xylo", LEAP_LEFT_S, ["G6", "F6", "D6", "B5", "G5", "E5", "D5", "C5"], 92)
+    # Sparkles for the cheese; a run up to the right and one down to the left for the leaps.
+    run("glock", "cheese_in", ["C6", "E6", "G6", "C7"], 90)
+    run("xylo", "leap_right", ["C5", "D5", "E5", "G5", "A5", "C6", "D6", "E6"], 92)
+    run("glock", "cheese_out", ["G6", "E6", "C6", "G5"], 84)
+    run("glock", "cheese_in_again", ["D6", "F6", "G6", "B6"], 90)
+    run("xylo", "leap_left", ["G6", "F6", "D6", "B5", "G5", "E5", "D5", "C5"], 92)
     # The eyes swing: tick-tock from one side to the other.
-    swing = next(p for t, p in EYES_SCENE_EVENTS if t == EYES_SWING_S)
+    swing = EYES_SCENE_EVENTS["eyes_swing"][1]
     for i, name in enumerate(["wood_hi", "wood_lo", "wood_hi", "wood_lo"]):
         s.drum(name, swing + i, 110 - 10 * i)
     for i, n in enumerate(["F3", "G3", "B3", "D4"]):
