@@ -15,7 +15,7 @@ PACKAGES="
 # Only for re-making the art and the track from their sources (--media); the
 # build uses the rendered files committed under resources/.
 MEDIA_PACKAGES="
-  librsvg2-bin imagemagick python3-pil python3-numpy
+  librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
   fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido
 "
 [ "$1" = "--media" ] && PACKAGES="$PACKAGES $MEDIA_PACKAGES"
