@@ -166,6 +166,15 @@ int CaptureVideo(const CaptureOptions& o, ShowCapture& capture, FrameRange range
     return kCaptureOk;
 }
 
+// Draws every frame of the range and writes nothing: the drawing's own cost.
+int CaptureRun(const CaptureOptions& o, ShowCapture& capture, FrameRange range)
+{
+    Progress progress(range.last, o.quiet);
+    RunTo(capture, range.last - 1, progress);
+    progress.Finish();
+    return kCaptureOk;
+}
+
 }  // namespace
 
 std::string FramePath(const std::string& dir, int64_t frame)
@@ -182,7 +191,7 @@ int RunCapture(const CaptureOptions& o)
     if (!timeError.empty())
         return Report(kCaptureBadArguments, timeError);
     FrameRange range = RangeOf(o, capture);
-    bool ranged = o.mode == CaptureMode::Frames || o.mode == CaptureMode::Video;
+    bool ranged = o.mode == CaptureMode::Frames || o.mode == CaptureMode::Video || o.mode == CaptureMode::Run;
     if (ranged && range.first >= range.last)
         return Report(kCaptureBadArguments, "no frame starts between --from and --to at this --fps");
     switch (o.mode) {
@@ -190,6 +199,7 @@ int RunCapture(const CaptureOptions& o)
     case CaptureMode::Frames: return CaptureFrames(o, capture, range);
     case CaptureMode::Sheet: return CaptureSheet(o, capture);
     case CaptureMode::Video: return CaptureVideo(o, capture, range);
+    case CaptureMode::Run: return CaptureRun(o, capture, range);
     default: return Report(kCaptureBadArguments, "nothing to do (see --help)");
     }
 }

@@ -45,6 +45,7 @@ const char* ModeName(CaptureMode mode)
     case CaptureMode::Frames: return "--frames";
     case CaptureMode::Sheet: return "--sheet";
     case CaptureMode::Video: return "--video";
+    case CaptureMode::Run: return "--run";
     default: return "";
     }
 }
@@ -68,12 +69,13 @@ const char kCaptureUsage[] =
     "  --frames DIR              every frame as DIR/frame-NNNNNN.png (NNNNNN: frame number)\n"
     "  --sheet FILE.png          a contact sheet: the middle of each of the fifteen scenes\n"
     "  --video FILE.mp4          H.264 video at 800 x 600 with the track as AAC (needs ffmpeg)\n"
+    "  --run                     every frame drawn, nothing written (to time the drawing)\n"
     "  --help                    this text\n"
     "\n"
     "Options:\n"
     "  --fps N        frames per second, 1 to 240 (default 60)\n"
-    "  --from TIME    with --frames or --video: start at this music time (default 0)\n"
-    "  --to TIME      with --frames or --video: stop before this music time (default: the end)\n"
+    "  --from TIME    with --frames, --video or --run: start at this music time (default 0)\n"
+    "  --to TIME      with --frames, --video or --run: stop before this music time (default: the end)\n"
     "  --quiet        no progress bar on standard error\n"
     "\n"
     "TIME is seconds (95.5) or minutes and seconds (1:35.5). Every frame before the\n"
@@ -121,6 +123,13 @@ ParsedOptions ParseCaptureArguments(const std::vector<std::string>& args)
             return o.mode = CaptureMode::Help, parsed;
         if (arg == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (arg == "--run") {
+            std::string clash = modeClash(arg, CaptureMode::Run);
+            if (!clash.empty())
+                return fail(clash);
+            o.mode = CaptureMode::Run;
             continue;
         }
         bool takesValue = arg == "--at" || arg == "--out" || arg == "--frames" || arg == "--sheet" ||
@@ -171,12 +180,12 @@ ParsedOptions ParseCaptureArguments(const std::vector<std::string>& args)
     }
 
     if (o.mode == CaptureMode::None)
-        return fail("nothing to do: give --at, --frames, --sheet or --video (see --help)");
+        return fail("nothing to do: give --at, --frames, --sheet, --video or --run (see --help)");
     if (o.mode == CaptureMode::Still && !outGiven)
         return fail("--at needs --out FILE.png");
-    bool ranged = o.mode == CaptureMode::Frames || o.mode == CaptureMode::Video;
+    bool ranged = o.mode == CaptureMode::Frames || o.mode == CaptureMode::Video || o.mode == CaptureMode::Run;
     if (!ranged && (o.from || o.to))
-        return fail(std::string("--from and --to go with --frames or --video, not with ") + ModeName(o.mode));
+        return fail(std::string("--from and --to go with --frames, --video or --run, not with ") + ModeName(o.mode));
     if (o.from && o.to && *o.from >= *o.to)
         return fail("--from must come before --to");
     return parsed;

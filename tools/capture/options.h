@@ -11,6 +11,7 @@ enum class CaptureMode {
     Frames,  // --frames DIR
     Sheet,   // --sheet FILE.png
     Video,   // --video FILE.mp4
+    Run,     // --run: every frame drawn, nothing written (for timing)
     Help,    // --help
 };
 

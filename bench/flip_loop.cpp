@@ -1,0 +1,35 @@
+// The reference of the live show's processor time: the same display, opened
+// the same way with the same flip pacing, filled with one colour and flipped
+// until a quit event (SIGTERM or the window closed) arrives.
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600, kDepth = 32;  // pixels, bits per pixel
+constexpr Uint8 kRed = 0, kGreen = 103, kBlue = 203;
+
+}  // namespace
+
+int main(int, char**)
+{
+    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);  // as the show asks for paced flips
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        return 1;
+    SDL_Surface* screen = SDL_SetVideoMode(kWidth, kHeight, kDepth, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+    if (screen == nullptr)
+        return 1;
+    bool running = true;
+    while (running) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT)
+                running = false;
+        }
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, kRed, kGreen, kBlue));
+        SDL_Flip(screen);
+    }
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,227 @@
+// vornak-measure: the whole-process measurements of `make bench`, each printed
+// as "name value" lines, and the report that turns all figures into
+// BENCHMARKS.md. tools/bench.sh runs it; the X server (DISPLAY) is its job.
+//
+//   vornak-measure startup --show PATH --preload LIB [--runs N]
+//   vornak-measure live    --show PATH --loop PATH --preload LIB [--seconds S] [--runs N]
+//   vornak-measure offline --capture PATH [--runs N]
+//   vornak-measure video   --capture PATH --show PATH --dir DIR [--seconds S] [--runs N]
+//   vornak-measure report  RESULTS
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "processes.h"
+#include "report.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRunLimit = std::chrono::seconds(1800);
+constexpr double kMsPerSecond = 1000.0;
+constexpr double kKbPerMb = 1024.0;
+
+struct Arguments {
+    std::string command;
+    std::map<std::string, std::string> values;  // --name value
+    std::vector<std::string> rest;
+
+    std::string Get(const std::string& name, const std::string& fallback = "") const
+    {
+        auto found = values.find(name);
+        return found == values.end() ? fallback : found->second;
+    }
+    int GetInt(const std::string& name, int fallback) const
+    {
+        std::string text = Get(name);
+        return text.empty() ? fallback : std::atoi(text.c_str());
+    }
+};
+
+Arguments Parse(int argc, char** argv)
+{
+    Arguments a;
+    if (argc > 1)
+        a.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) == 0 && i + 1 < argc)
+            a.values[arg.substr(2)] = argv[++i];
+        else
+            a.rest.push_back(arg);
+    }
+    return a;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Print(const std::string& name, double value)
+{
+    std::printf("%s %.6g\n", name.c_str(), value);
+    std::fflush(stdout);
+}
+
+bool Check(const ProcessRun& run, const std::string& what)
+{
+    if (run.started && run.status == 0)
+        return true;
+    std::fprintf(stderr, "vornak-measure: %s ended with status %d\n", what.c_str(), run.status);
+    return false;
+}
+
+std::string TempPath(const std::string& name)
+{
+    return "/tmp/vornak-measure-" + std::to_string(getpid()) + "-" + name;
+}
+
+long ReadCount(const std::string& path)
+{
+    long count = -1;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        if (std::fscanf(in, "%ld", &count) != 1)
+            count = -1;
+        std::fclose(in);
+    }
+    return count;
+}
+
+// Process start to the first flip, and to the end of SDL_SetVideoMode, of the
+// show under the X server; the runs alternate so both see the same load.
+int Startup(const Arguments& a)
+{
+    const int runs = a.GetInt("runs", 15);
+    std::vector<double> toVideo, toFrame;
+    for (int i = 0; i < runs; ++i) {
+        for (const char* stop : {"video", "frame"}) {
+            ProcessSpec spec{{a.Get("show")},
+                             {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
+                              std::string("VORNAK_BENCH_STOP=") + stop},
+                             ""};
+            ProcessRun run = RunToEnd(spec, 60s);
+            if (!Check(run, std::string("the show stopped at ") + stop))
+                return 1;
+            (stop == std::string("video") ? toVideo : toFrame).push_back(run.wallSeconds * kMsPerSecond);
+        }
+    }
+    Print("startup.video_mode_ms", Median(toVideo));
+    Print("startup.first_frame_ms", Median(toFrame));
+    Print("startup.runs", runs);
+    return 0;
+}
+
+// The live show and the bare fill-and-flip loop, each for the same time under
+// the X server with paced flips, alternating.
+int Live(const Arguments& a)
+{
+    const int runs = a.GetInt("runs", 3);
+    const int seconds = a.GetInt("seconds", 30);
+    std::map<std::string, std::vector<double>> figures;
+    for (int i = 0; i < runs; ++i) {
+        for (const std::string& who : {std::string("loop"), std::string("show")}) {
+            std::string flipsPath = TempPath(who + ".flips");
+            ProcessSpec spec{{a.Get(who)},
+                             {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
+                              "VORNAK_BENCH_FLIPS=" + flipsPath},
+                             ""};
+            ProcessRun run = RunFor(spec, std::chrono::seconds(seconds));
+            long flips = ReadCount(flipsPath);
+            unlink(flipsPath.c_str());
+            if (!Check(run, "the " + who + " (ended by SIGTERM)"))
+                return 1;
+            figures[who + ".cpu_s"].push_back(run.cpuSeconds);
+            figures[who + ".peak_mb"].push_back(static_cast<double>(run.peakResidentKb) / kKbPerMb);
+            figures[who + ".flips_per_s"].push_back(static_cast<double>(flips) / run.wallSeconds);
+            figures[who + ".wall_s"].push_back(run.wallSeconds);
+        }
+    }
+    for (const auto& [name, values] : figures)
+        Print("live." + name, name.find("peak") != std::string::npos ? *std::max_element(values.begin(), values.end())
+                                                                     : Median(values));
+    Print("live.seconds", seconds);
+    Print("live.runs", runs);
+    return 0;
+}
+
+// The whole show at 60 frames per second by the capture tool, writing nothing.
+int Offline(const Arguments& a)
+{
+    const int runs = a.GetInt("runs", 3);
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        ProcessSpec spec{{a.Get("capture"), "--run", "--quiet"}, {"SDL_VIDEODRIVER=dummy"}, ""};
+        ProcessRun run = RunToEnd(spec, kRunLimit);
+        if (!Check(run, "vornak-capture --run"))
+            return 1;
+        wall.push_back(run.wallSeconds);
+        cpu.push_back(run.cpuSeconds);
+    }
+    Print("offline.wall_s", Median(wall));
+    Print("offline.cpu_s", Median(cpu));
+    Print("offline.runs", runs);
+    return 0;
+}
+
+// The first seconds of the show as the capture tool's H.264 video, decoded by
+// ffmpeg to nothing; its size beside the show's executable.
+int Video(const Arguments& a)
+{
+    const int runs = a.GetInt("runs", 3);
+    const int seconds = a.GetInt("seconds", 30);
+    std::string video = a.Get("dir", "/tmp") + "/vornak-bench-" + std::to_string(seconds) + "s.mp4";
+    ProcessSpec encode{{a.Get("capture"), "--video", video, "--to", std::to_string(seconds), "--quiet"},
+                       {"SDL_VIDEODRIVER=dummy"}, ""};
+    if (!Check(RunToEnd(encode, kRunLimit), "vornak-capture --video"))
+        return 1;
+    std::vector<double> cpu, wall;
+    for (int i = 0; i < runs; ++i) {
+        ProcessSpec decode{{"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-f", "null", "-"}, {}, ""};
+        ProcessRun run = RunToEnd(decode, kRunLimit);
+        if (!Check(run, "ffmpeg decoding the video"))
+            return 1;
+        cpu.push_back(run.cpuSeconds);
+        wall.push_back(run.wallSeconds);
+    }
+    Print("video.decode_cpu_s", Median(cpu));
+    Print("video.decode_wall_s", Median(wall));
+    Print("video.seconds", seconds);
+    Print("video.bytes", static_cast<double>(FileSize(video)));
+    Print("video.show_bytes", static_cast<double>(FileSize(a.Get("show"))));
+    std::string stripped = TempPath("stripped");
+    if (Check(RunToEnd({{"strip", "-o", stripped, a.Get("show")}, {}, ""}, 60s), "strip"))
+        Print("video.show_stripped_bytes", static_cast<double>(FileSize(stripped)));
+    unlink(stripped.c_str());
+    unlink(video.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments a = Parse(argc, argv);
+    if (a.command == "startup")
+        return Startup(a);
+    if (a.command == "live")
+        return Live(a);
+    if (a.command == "offline")
+        return Offline(a);
+    if (a.command == "video")
+        return Video(a);
+    if (a.command == "report" && a.rest.size() == 1)
+        return WriteReport(a.rest[0]) ? 0 : 1;
+    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video [--name value ...] | report RESULTS\n");
+    return 2;
+}

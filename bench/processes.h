@@ -1,0 +1,30 @@
+// Running a program as a child process and measuring it: wall time from the
+// start to its end, processor time (user + system, of it and of the children it
+// waited for) and peak resident memory.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct ProcessRun {
+    bool started = false;
+    int status = -1;            // exit status; 128 + signal when killed by one
+    double wallSeconds = 0;
+    double cpuSeconds = 0;      // user + system
+    long peakResidentKb = 0;
+};
+
+struct ProcessSpec {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;  // NAME=VALUE entries added to this process's environment
+    std::string outputPath;        // standard output and error; /dev/null when empty
+};
+
+// Runs to the end (killed after `limit`).
+ProcessRun RunToEnd(const ProcessSpec& spec, std::chrono::seconds limit);
+// Runs for `duration`, then sends SIGTERM (SIGKILL if it has not ended 10 s later).
+ProcessRun RunFor(const ProcessSpec& spec, std::chrono::milliseconds duration);
+
+// The size of a file in bytes; -1 when it cannot be read.
+long long FileSize(const std::string& path);

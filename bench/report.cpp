@@ -1,0 +1,384 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSceneCount = 15;
+constexpr double kTrackSeconds = 263.35;
+constexpr double kFrameMs = 1000.0 / 60;       // a 60 Hz frame
+constexpr double kNsPerMs = 1e6;
+constexpr double kBytesPerMb = 1024.0 * 1024.0;
+
+// Targets.
+constexpr double kFadeSpeedupAtLeast = 25;
+constexpr double kFadeFloorRatioAtMost = 4;
+constexpr double kSceneMedianMsAtMost = 1.5;
+constexpr double kSceneFloorRatioAtMost = 30;
+constexpr double kFrameMsAtMost = 3;
+constexpr double kChangeMsAtMost = 8;
+constexpr double kStartupExtraMsAtMost = 50;
+constexpr double kRealTimeAtLeast = 20;
+constexpr double kClockStepMsAtMost = 1;
+constexpr double kClockDeviationMsAtMost = 1;
+constexpr double kLiveCpuRatioAtMost = 1.3;
+constexpr double kPeakMbAtMost = 64;
+
+class Results {
+public:
+    explicit Results(std::istream& in)
+    {
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t space = line.find(' ');
+            if (space == std::string::npos)
+                continue;
+            text_[line.substr(0, space)] = line.substr(space + 1);
+        }
+    }
+
+    std::optional<double> Number(const std::string& name) const
+    {
+        auto found = text_.find(name);
+        if (found == text_.end())
+            return std::nullopt;
+        char* end = nullptr;
+        double value = std::strtod(found->second.c_str(), &end);
+        if (end == found->second.c_str() || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    }
+
+    std::string Text(const std::string& name, const std::string& fallback = "unknown") const
+    {
+        auto found = text_.find(name);
+        return found == text_.end() || found->second.empty() ? fallback : found->second;
+    }
+
+    // Google Benchmark's median processor time of one iteration, in
+    // milliseconds: on a shared machine the time given to other processes
+    // would otherwise count.
+    std::optional<double> BenchMs(const std::string& benchmark) const
+    {
+        std::optional<double> ns = Number(benchmark + ".cpu_ns");
+        if (!ns)
+            return std::nullopt;
+        return *ns / kNsPerMs;
+    }
+
+private:
+    std::map<std::string, std::string> text_;
+};
+
+std::string Fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// Three significant digits, at most four decimals.
+std::string Short(double value)
+{
+    double magnitude = std::abs(value);
+    int decimals = magnitude >= 100 ? 0 : magnitude >= 10 ? 1 : magnitude >= 1 ? 2 : magnitude >= 0.1 ? 3 : 4;
+    return Fixed(value, decimals);
+}
+
+std::string Ms(double ms)
+{
+    return Short(ms) + " ms";
+}
+
+std::string Times(double ratio)
+{
+    return Short(ratio) + "×";
+}
+
+const char* Met(bool met)
+{
+    return met ? "**met**" : "**missed**";
+}
+
+constexpr char kNotMeasured[] = "not measured";
+
+struct Row {
+    std::string what, figure, reference, ratio, target, met;
+};
+
+void PrintRows(const std::vector<Row>& rows)
+{
+    std::printf("| What | Figure | Reference (same run) | Ratio | Target | Met |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Row& r : rows)
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", r.what.c_str(), r.figure.c_str(), r.reference.c_str(),
+                    r.ratio.c_str(), r.target.c_str(), r.met.c_str());
+}
+
+Row Missing(const std::string& what, const std::string& target)
+{
+    return {what, kNotMeasured, "", "", target, "—"};
+}
+
+std::string SceneName(int scene)
+{
+    return "BM_DrawScene/" + std::to_string(scene);
+}
+
+std::string ChangeName(int scene)
+{
+    return "BM_SceneChange/" + std::to_string(scene);
+}
+
+void FadeRows(const Results& r, std::vector<Row>& rows)
+{
+    auto ours = r.BenchMs("BM_FadeCopy");
+    auto literal = r.BenchMs("BM_FadeLiteral");
+    auto floor = r.BenchMs("BM_FadeMemcpyFloor");
+    const std::string what = "`FadeCopy` of the 438 × 388 head";
+    if (!ours || !literal) {
+        rows.push_back(Missing(what, "≥ 25× faster, byte-identical output"));
+    } else {
+        bool identical = r.Number("BM_FadeCopy.identical").value_or(0) == 1;
+        double speedup = *literal / *ours;
+        rows.push_back({what, Ms(*ours) + (identical ? ", byte-identical" : ", **output differs**"),
+                        "literal per-pixel version: " + Ms(*literal), Times(speedup) + " faster",
+                        "≥ 25× faster, byte-identical output", Met(identical && speedup >= kFadeSpeedupAtLeast)});
+    }
+    if (!ours || !floor) {
+        rows.push_back(Missing(what, "≤ 4× the floor"));
+    } else {
+        double ratio = *ours / *floor;
+        rows.push_back({what, Ms(*ours), "`memcpy` of the same bytes: " + Ms(*floor), Times(ratio), "≤ 4× the floor",
+                        Met(ratio <= kFadeFloorRatioAtMost)});
+    }
+}
+
+void DrawRows(const Results& r, std::vector<Row>& rows)
+{
+    auto floor = r.BenchMs("BM_ScreenMemcpy");
+    int worstMedianScene = -1, worstFrameScene = -1;
+    double worstMedian = 0, worstFrame = 0;
+    for (int s = 0; s < kSceneCount; ++s) {
+        auto median = r.Number(SceneName(s) + ".median_ms");
+        auto max = r.Number(SceneName(s) + ".max_ms");
+        if (!median || !max)
+            continue;
+        if (worstMedianScene < 0 || *median > worstMedian)
+            worstMedian = *median, worstMedianScene = s;
+        if (worstFrameScene < 0 || *max > worstFrame)
+            worstFrame = *max, worstFrameScene = s;
+    }
+    const std::string what = "Drawing one frame, every scene, 60 frames per second (per scene below)";
+    const std::string target = "worst scene's median ≤ 1.5 ms and ≤ 30× the floor; no frame above 3 ms";
+    if (!floor || worstMedianScene < 0) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    double ratio = worstMedian / *floor;
+    bool met = worstMedian <= kSceneMedianMsAtMost && ratio <= kSceneFloorRatioAtMost && worstFrame <= kFrameMsAtMost;
+    rows.push_back({what,
+                    "worst median " + Ms(worstMedian) + " (scene " + std::to_string(worstMedianScene) +
+                        "); slowest frame " + Ms(worstFrame) + " (scene " + std::to_string(worstFrameScene) + ")",
+                    "full-screen `memcpy` (1.92 MB): " + Ms(*floor), Times(ratio), target, Met(met)});
+}
+
+void ChangeRow(const Results& r, std::vector<Row>& rows)
+{
+    int worstScene = -1;
+    double worst = 0;
+    for (int s = 1; s < kSceneCount; ++s) {
+        auto median = r.Number(ChangeName(s) + ".median_ms");
+        if (median && (worstScene < 0 || *median > worst))
+            worst = *median, worstScene = s;
+    }
+    const std::string what = "Scene change (`UnloadScene` + `LoadScene` + first draw), every scene (below)";
+    const std::string target = "every change ≤ 8 ms";
+    if (worstScene < 0) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    rows.push_back({what, "slowest: " + Ms(worst) + " (into scene " + std::to_string(worstScene) + ")",
+                    "a 60 Hz frame: " + Ms(kFrameMs), Times(worst / kFrameMs), target, Met(worst <= kChangeMsAtMost)});
+}
+
+void StartupRow(const Results& r, std::vector<Row>& rows)
+{
+    auto video = r.Number("startup.video_mode_ms");
+    auto frame = r.Number("startup.first_frame_ms");
+    const std::string what = "Start-up: process start to the first frame on the display, under Xvfb";
+    const std::string target = "≤ 50 ms more than the reference";
+    if (!video || !frame) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    double extra = *frame - *video;
+    rows.push_back({what, Ms(*frame) + " (" + Ms(extra) + " more)",
+                    "the same process stopping right after `SDL_SetVideoMode`: " + Ms(*video),
+                    Times(*frame / *video), target, Met(extra <= kStartupExtraMsAtMost)});
+}
+
+void OfflineRow(const Results& r, std::vector<Row>& rows)
+{
+    auto wall = r.Number("offline.wall_s");
+    const std::string what = "Whole show offline, 60 frames per second, every frame drawn (`vornak-capture --run`)";
+    const std::string target = "≥ 20× faster than real time";
+    if (!wall) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    double speed = kTrackSeconds / *wall;
+    rows.push_back({what, Short(*wall) + " s (processor " + Short(r.Number("offline.cpu_s").value_or(0)) + " s)",
+                    "the track: " + Short(kTrackSeconds) + " s", Times(speed) + " real time", target,
+                    Met(speed >= kRealTimeAtLeast)});
+}
+
+void ClockRow(const Results& r, std::vector<Row>& rows)
+{
+    auto backwards = r.Number("BM_AudioClock.backwards");
+    auto excess = r.Number("BM_AudioClock.max_excess_ms");
+    auto deviation = r.Number("BM_AudioClock.sd_ms");
+    const std::string what = "Clock: the audio stand-in's position read every millisecond for 10 s (dummy driver)";
+    const std::string target = "never backwards, steps ≤ 1 ms, standard deviation of (position − wall clock) ≤ 1 ms";
+    if (!backwards || !excess || !deviation) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    bool met = *backwards == 0 && *excess <= kClockStepMsAtMost && *deviation <= kClockDeviationMsAtMost;
+    rows.push_back({what,
+                    Short(*backwards) + " steps backwards; steps differ from the wall clock's by at most " +
+                        Ms(*excess) + " (largest step " + Ms(r.Number("BM_AudioClock.max_step_ms").value_or(0)) +
+                        "); standard deviation " + Ms(*deviation),
+                    "the wall clock (steady clock)", "—", target, Met(met)});
+}
+
+void LiveRows(const Results& r, std::vector<Row>& rows)
+{
+    auto show = r.Number("live.show.cpu_s");
+    auto loop = r.Number("live.loop.cpu_s");
+    auto peak = r.Number("live.show.peak_mb");
+    auto seconds = r.Number("live.seconds");
+    const std::string what = "Live show under Xvfb, vsync on";
+    if (!show || !loop || !peak || !seconds) {
+        rows.push_back(Missing(what, "≤ 1.3× the loop's processor time; peak resident memory ≤ 64 MB"));
+        return;
+    }
+    std::string pacing = " at " + Short(r.Number("live.show.flips_per_s").value_or(0)) + " flips/s";
+    std::string loopPacing = " at " + Short(r.Number("live.loop.flips_per_s").value_or(0)) + " flips/s";
+    double ratio = *show / *loop;
+    rows.push_back({what + " for " + Short(*seconds) + " s: processor time",
+                    Short(*show) + " s" + pacing, "a bare fill-and-flip loop: " + Short(*loop) + " s" + loopPacing,
+                    Times(ratio), "≤ 1.3×", Met(ratio <= kLiveCpuRatioAtMost)});
+    rows.push_back({what + ": peak resident memory", Short(*peak) + " MB",
+                    "the loop: " + Short(r.Number("live.loop.peak_mb").value_or(0)) + " MB", "—", "≤ 64 MB",
+                    Met(*peak <= kPeakMbAtMost)});
+}
+
+void VideoRow(const Results& r, std::vector<Row>& rows)
+{
+    auto decode = r.Number("video.decode_cpu_s");
+    auto videoSeconds = r.Number("video.seconds");
+    auto show = r.Number("live.show.cpu_s");
+    auto liveSeconds = r.Number("live.show.wall_s");
+    const std::string what = "What a viewer would use instead: playing a video of the show";
+    const std::string target = "less processor time per second of show than decoding the video";
+    if (!decode || !videoSeconds || !show || !liveSeconds) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    double ours = *show / *liveSeconds;
+    double theirs = *decode / *videoSeconds;
+    double exeMb = r.Number("video.show_stripped_bytes").value_or(0) / kBytesPerMb;
+    double videoMb = r.Number("video.bytes").value_or(0) / kBytesPerMb;
+    rows.push_back({what,
+                    "the live show: " + Ms(ours * 1000) + " of processor per second of show; executable " +
+                        Short(exeMb) + " MB stripped (the whole show)",
+                    "`ffmpeg` decoding the capture tool's H.264 video of the first " + Short(*videoSeconds) +
+                        " s (`-f null`): " + Ms(theirs * 1000) + " per second; the video " + Short(videoMb) +
+                        " MB (about " + Short(videoMb * kTrackSeconds / *videoSeconds) + " MB for the whole show)",
+                    Times(ours / theirs), target, Met(ours < theirs)});
+}
+
+void PrintSceneTables(const Results& r)
+{
+    auto floor = r.BenchMs("BM_ScreenMemcpy");
+    std::printf("\n## Drawing, per scene\n\n");
+    std::printf("Every frame of the scene at 60 frames per second on the manual clock, into an 800 × 600 surface of "
+                "the display's format; each frame timed on its own over %s passes and counted by its median. "
+                "The floor is one full-screen `memcpy`: %s.\n\n",
+                Short(r.Number("BM_DrawScene/0.iterations").value_or(3)).c_str(),
+                floor ? Ms(*floor).c_str() : kNotMeasured);
+    std::printf("| Scene | Frames | Median | Slowest frame | Median ÷ floor |\n|---|---|---|---|---|\n");
+    for (int s = 0; s < kSceneCount; ++s) {
+        auto median = r.Number(SceneName(s) + ".median_ms");
+        auto max = r.Number(SceneName(s) + ".max_ms");
+        if (!median || !max) {
+            std::printf("| %d | | %s | | |\n", s, kNotMeasured);
+            continue;
+        }
+        std::printf("| %d | %s | %s | %s | %s |\n", s, Fixed(r.Number(SceneName(s) + ".frames").value_or(0), 0).c_str(),
+                    Ms(*median).c_str(), Ms(*max).c_str(), floor ? Times(*median / *floor).c_str() : "");
+    }
+    std::printf("\n## Scene changes\n\n");
+    std::printf("The `Update` that frees the old scene's images and loads the new scene's, and the first `Draw` "
+                "after it, repeated; the reference is a 60 Hz frame (16.7 ms). Scene 0 is its load in `Init`, "
+                "part of the start-up.\n\n");
+    std::printf("| Into scene | Median | Slowest | Median ÷ 16.7 ms |\n|---|---|---|---|\n");
+    for (int s = 0; s < kSceneCount; ++s) {
+        auto median = r.Number(ChangeName(s) + ".median_ms");
+        auto max = r.Number(ChangeName(s) + ".max_ms");
+        if (!median || !max) {
+            std::printf("| %d | %s | | |\n", s, kNotMeasured);
+            continue;
+        }
+        std::printf("| %d | %s | %s | %s |\n", s, Ms(*median).c_str(), Ms(*max).c_str(),
+                    Times(*median / kFrameMs).c_str());
+    }
+}
+
+void PrintMachine(const Results& r)
+{
+    std::printf("## Machine\n\n");
+    std::printf("- Processor: %s; %s cores\n", r.Text("machine.cpu").c_str(), r.Text("machine.cores").c_str());
+    std::printf("- Load average when the run started: %s\n", r.Text("machine.load").c_str());
+    std::printf("- System: %s, kernel %s\n", r.Text("machine.os").c_str(), r.Text("machine.kernel").c_str());
+    std::printf("- Libraries: %s\n", r.Text("machine.libraries").c_str());
+    std::printf("- Build: %s, %s\n", r.Text("machine.build").c_str(), r.Text("machine.compiler").c_str());
+    std::printf("- Run: %s, %s\n", r.Text("machine.date").c_str(), r.Text("machine.duration", "").c_str());
+}
+
+}  // namespace
+
+bool WriteReport(const std::string& resultsPath)
+{
+    std::ifstream in(resultsPath);
+    if (!in)
+        return false;
+    Results r(in);
+    std::printf("# Benchmarks\n\n");
+    std::printf("Written by `make bench` (tools/bench.sh) from one run; do not edit by hand. The machines are shared "
+                "and noisy, so every figure is the median of repeated measurements and what holds is its ratio "
+                "to the reference measured in the same run.\n\n");
+    PrintMachine(r);
+    std::printf("\n## Targets\n\n");
+    std::vector<Row> rows;
+    FadeRows(r, rows);
+    DrawRows(r, rows);
+    ChangeRow(r, rows);
+    StartupRow(r, rows);
+    OfflineRow(r, rows);
+    ClockRow(r, rows);
+    LiveRows(r, rows);
+    VideoRow(r, rows);
+    PrintRows(rows);
+    PrintSceneTables(r);
+    return true;
+}

@@ -1,0 +1,10 @@
+// BENCHMARKS.md from the figures of one `make bench` run: the machine, every
+// row of the speed targets with its reference from the same run, the ratio
+// and whether the target is met, then the per-scene tables.
+#pragma once
+
+#include <string>
+
+// Reads the "name value" lines of `resultsPath` and writes the report to
+// standard output; false when the file cannot be read.
+bool WriteReport(const std::string& resultsPath);

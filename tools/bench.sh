@@ -1,0 +1,106 @@
+#!/bin/sh
+# Speed: builds the benchmarks, runs the Google Benchmark program and the
+# whole-process measurements, and rewrites BENCHMARKS.md with the machine,
+# every figure and its ratio to the reference measured in the same run.
+# Nothing here is a test: no figure fails the build.
+#
+#   sh tools/bench.sh
+#
+# BENCH_BUILD (default: build) is the build directory, configured as `make`
+# configures it unless it exists already; JOBS (default: the number of
+# processors) the build's parallelism; BENCH_QUICK=1 shortens the whole-process
+# runs (fewer repeats, 10 s of live show) for a trial. Runs under nice; takes
+# about ten minutes.
+set -e
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD=${BENCH_BUILD:-build}
+JOBS=${JOBS:-$(nproc)}
+OUT="$ROOT/BENCHMARKS.md"
+RESULTS=$(mktemp /tmp/vornak-bench-results.XXXXXX)
+WORK=$(mktemp -d /tmp/vornak-bench.XXXXXX)
+XVFB_PID=""
+
+cleanup() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK" "$RESULTS"
+}
+trap cleanup EXIT INT TERM
+
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$BUILD" -j "$JOBS" --target vornak vornak-capture vornak-bench vornak-measure \
+    vornak-flip-loop vornak-bench-preload
+B="$ROOT/$BUILD"
+case "$BUILD" in /*) B="$BUILD" ;; esac
+
+if [ "${BENCH_QUICK:-0}" = 1 ]; then
+    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1
+else
+    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3
+fi
+STARTED=$(date +%s)
+
+machine() {
+    echo "machine.cpu $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+    echo "machine.cores $(nproc)"
+    echo "machine.load $(cut -d ' ' -f 1-3 /proc/loadavg)"
+    echo "machine.os $(. /etc/os-release && echo "$PRETTY_NAME")"
+    echo "machine.kernel $(uname -r)"
+    echo "machine.libraries sdl12-compat $(dpkg-query -W -f '${Version}' libsdl1.2-compat 2>/dev/null), SDL2 $(dpkg-query -W -f '${Version}' libsdl2-2.0-0 2>/dev/null), SDL_image $(dpkg-query -W -f '${Version}' libsdl-image1.2 2>/dev/null), Google Benchmark $(dpkg-query -W -f '${Version}' libbenchmark1debian 2>/dev/null)"
+    echo "machine.build $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$B/CMakeCache.txt") in $BUILD"
+    echo "machine.compiler $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$B/CMakeCache.txt" | xargs -r basename) $(c++ -dumpfullversion 2>/dev/null)"
+    echo "machine.date $(date -u '+%Y-%m-%d %H:%M UTC')"
+}
+machine >>"$RESULTS"
+
+# A private X server for the runs that open the display.
+start_xvfb() {
+    for n in 91 92 93 94 95 96 97 98 99; do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+            if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+                DISPLAY=":$n"; export DISPLAY
+                return 0
+            fi
+            sleep 0.25
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    done
+    echo "bench: no X server could be started; the runs under Xvfb are left out" >&2
+    return 1
+}
+
+echo "== Google Benchmark: FadeCopy, drawing every scene, scene changes, the clock"
+nice "$B/vornak-bench" --results="$RESULTS"
+
+echo "== the whole show offline"
+nice "$B/vornak-measure" offline --capture "$B/vornak-capture" --runs "$OFFLINE_RUNS" | tee -a "$RESULTS"
+
+if start_xvfb; then
+    echo "== start-up under Xvfb"
+    nice "$B/vornak-measure" startup --show "$B/vornak" --preload "$B/libvornak-bench-preload.so" \
+        --runs "$STARTUP_RUNS" | tee -a "$RESULTS"
+    echo "== live show and bare flip loop under Xvfb, $LIVE_SECONDS s each"
+    nice "$B/vornak-measure" live --show "$B/vornak" --loop "$B/vornak-flip-loop" \
+        --preload "$B/libvornak-bench-preload.so" --seconds "$LIVE_SECONDS" --runs "$LIVE_RUNS" | tee -a "$RESULTS"
+fi
+
+if command -v ffmpeg >/dev/null 2>&1; then
+    echo "== decoding a video of the show with ffmpeg"
+    nice "$B/vornak-measure" video --capture "$B/vornak-capture" --show "$B/vornak" --dir "$WORK" \
+        --seconds "$LIVE_SECONDS" --runs "$VIDEO_RUNS" | tee -a "$RESULTS"
+fi
+
+echo "machine.duration $(( $(date +%s) - STARTED )) s" >>"$RESULTS"
+"$B/vornak-measure" report "$RESULTS" >"$OUT.new"
+if [ -f bench/NOTES.md ]; then
+    echo >>"$OUT.new"
+    cat bench/NOTES.md >>"$OUT.new"
+fi
+mv "$OUT.new" "$OUT"
+echo "== written: $OUT"
