@@ -168,3 +168,53 @@ TEST(MakeCanvas, IsA32BitRgbaSurfaceOfTheImagesSize)
 }
 
 }  // namespace
+
+namespace {
+
+// Factors on which a * factor lands on, or a hair below, a whole number for
+// some alpha a: where a shortcut for the truncation would be off by one.
+std::vector<double> BoundaryFactors()
+{
+    std::vector<double> factors;
+    for (int a = 1; a < 256; a += 7) {
+        for (int n = 0; n <= a; n += 5) {
+            double f = static_cast<double>(n) / a;
+            factors.push_back(f);
+            factors.push_back(std::nextafter(f, 0.0));
+            factors.push_back(std::nextafter(f, 1.0));
+        }
+    }
+    for (int i = 0; i <= 1000; ++i)
+        factors.push_back(i / 1000.0);
+    return factors;
+}
+
+}  // namespace
+
+TEST(FadeCopy, EveryAlphaMatchesTheDefinitionAtBoundaryFactors)
+{
+    // Every alpha with varied colour, 263 pixels wide so that groups of eight,
+    // of four and single pixels are all copied, in the loaders' and the
+    // display's layouts.
+    const Masks layouts[] = {kFormats[0], kFormats[1]};
+    constexpr int kWidth = 263, kHeight = 2;
+    for (const Masks& m : layouts) {
+        SDL_Surface* src = MakeSurface32(kWidth, kHeight, m.r, m.g, m.b, m.a);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                SetPixel(src, x, y, SDL_MapRGBA(src->format, x * 3 + y, 255 - x, x ^ 0x5A, (x + y * 97) % 256));
+        SDL_Surface* expected = MakeSurface32(kWidth, kHeight, m.r, m.g, m.b, m.a);
+        SDL_Surface* actual = MakeSurface32(kWidth, kHeight, m.r, m.g, m.b, m.a);
+        int mismatches = 0;
+        for (double factor : BoundaryFactors()) {
+            ReferenceFadeCopy(expected, src, factor);
+            FadeCopy(actual, src, factor);
+            if (!SameRect(expected, actual, kWidth, kHeight) && ++mismatches <= 5)
+                ADD_FAILURE() << m.name << " factor " << factor;
+        }
+        EXPECT_EQ(mismatches, 0) << m.name;
+        SDL_FreeSurface(actual);
+        SDL_FreeSurface(expected);
+        SDL_FreeSurface(src);
+    }
+}
