@@ -19,26 +19,6 @@ struct Point {
     int x, y;
 };
 
-// Bounding box of every pixel that differs from the background colour.
-SDL_Rect ChangedBox(SDL_Surface* screen, Rgb background)
-{
-    int left = screen->w, top = screen->h, right = -1, bottom = -1;
-    for (int y = 0; y < screen->h; ++y) {
-        for (int x = 0; x < screen->w; ++x) {
-            if (!(ColourAt(screen, x, y) == background)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < 0)
-        return {0, 0, 0, 0};
-    return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left + 1),
-            static_cast<Uint16>(bottom - top + 1)};
-}
-
 void EmptyAllSprites(Show& show)
 {
     for (SDL_Surface*& slot : show.sprites)
@@ -82,7 +62,7 @@ TEST(OpeningScene, CreatureSpiralsInFromBelowTheCentreAndComesToRest)
         ShowRig::Replace(rig.show.sprites[kCaption], nullptr);
         rig.show.beatIndex = 23;  // past every beat: no shake
         rig.Frame(c.T);
-        SDL_Rect box = ChangedBox(rig.screen, kWhite);
+        SDL_Rect box = FindOtherThan(rig.screen, kWhite);
         EXPECT_EQ(box.x, c.x) << "T = " << c.T;
         EXPECT_EQ(box.y, std::min(c.y, 600)) << "T = " << c.T;
         EXPECT_EQ(ColourAt(rig.screen, c.x + 1, std::min(c.y + 1, 599)), (Rgb{255, 0, 0})) << "T = " << c.T;
@@ -168,7 +148,7 @@ TEST(OpeningScene, CaptionAndCreatureFadeAsTheMusicTimeGoesOn)
         Rgb caption = ColourAt(rig.screen, 689, 564);
         EXPECT_NEAR(255 - caption.r, c.captionAlpha, 2) << "T = " << c.T;
         if (c.captionAlpha > 0) {
-            SDL_Rect box = ChangedBox(rig.screen, kWhite);
+            SDL_Rect box = FindOtherThan(rig.screen, kWhite);
             EXPECT_EQ(box.x + box.w, 800) << "the caption sits in the bottom-right corner";
             EXPECT_EQ(box.y + box.h, 600);
             EXPECT_EQ(ColourAt(rig.screen, 577, 560), kWhite);
@@ -197,7 +177,7 @@ TEST(HeadScene, HeadOpacityFollowsTheRightChannelsPeakLevel)
         AudioSetManualLevel(c.level);
         rig.Frame(35);
         EXPECT_NEAR(255 - ColourAt(rig.screen, 400, 300).r, c.alpha, 2) << std::hex << c.level;
-        SDL_Rect box = ChangedBox(rig.screen, kWhite);
+        SDL_Rect box = FindOtherThan(rig.screen, kWhite);
         EXPECT_EQ(box.x, 181);
         EXPECT_EQ(box.y, 106);
     }
@@ -365,7 +345,7 @@ TEST(EyesScene, CheeseMiceAndPupilsFollowTheirWindows)
         rig.Frame(row.t < 0 ? 82 + row.t : T);
 
         if (row.cheese.w == 0 && row.mouseRight.w == 0 && row.mouseLeft.w == 0) {
-            EXPECT_EQ(ChangedBox(rig.screen, kSky).y, row.pupils.y) << "t = " << row.t << ": only the pupils are drawn";
+            EXPECT_EQ(FindOtherThan(rig.screen, kSky).y, row.pupils.y) << "t = " << row.t << ": only the pupils are drawn";
         }
         if (row.cheese.w > 0) {
             const Rgb c = ColourAt(rig.screen, row.cheese.x + 96, row.cheese.y + 150);

@@ -27,21 +27,18 @@ void EmptyAllSlots(Show& show)
     ShowRig::Replace(show.background, nullptr);
 }
 
-// A rig whose show plays scene `scene` from its scheduled start, at scene time t.
+// A rig whose show plays scene `scene` at scene time t: from its scheduled
+// start when t >= 0, otherwise reached early by holding Space |t| seconds
+// before that start.
 void StartScene(ShowRig& rig, int scene, double t)
 {
-    const double start = rig.show.SceneEndTimes[scene - 1];
-    rig.JumpTo(start + t);
-    ASSERT_EQ(rig.show.scene, scene);
-}
-
-// A rig whose show reached `scene` early by holding Space at music time T.
-void SkipIntoScene(ShowRig& rig, int scene, double T)
-{
+    const double T = rig.show.SceneEndTimes[scene - 1] + t;
+    rig.JumpTo(T);
     rig.keys[SDLK_SPACE] = 1;
     while (rig.show.scene < scene)
         rig.Frame(T);
     rig.keys[SDLK_SPACE] = 0;
+    ASSERT_EQ(rig.show.scene, scene);
 }
 
 TEST(WellScene, DonkeyDriftsByItsWidthFromTheLeftEdge)
@@ -152,12 +149,7 @@ TEST(DrumsScene, InstrumentsShakeInsideTheirHitsAllByTheSameOffsets)
     };
     for (const auto& c : cases) {
         ShowRig rig;
-        if (c.t < 0) {
-            rig.JumpTo(150);
-            SkipIntoScene(rig, 8, 150);
-        } else {
-            StartScene(rig, 8, c.t);
-        }
+        StartScene(rig, 8, c.t);
         EmptyAllSlots(rig.show);
         for (const Drum& d : kKit)
             ShowRig::Replace(rig.show.sprites[d.slot], MakeTestImage(20, 20, d.colour.r, d.colour.g, d.colour.b));
@@ -219,12 +211,7 @@ TEST(PianoScene, KeysLightWithTheMelody)
     };
     for (const auto& c : cases) {
         ShowRig rig;
-        if (c.t < 0) {
-            rig.JumpTo(180);
-            SkipIntoScene(rig, 10, 185);
-        } else {
-            StartScene(rig, 10, c.t);
-        }
+        StartScene(rig, 10, c.t);
         EmptyAllSlots(rig.show);
         rig.Frame(186 + c.t);
         const std::vector<Rgb> keys = KeyColours(rig.screen);

@@ -154,12 +154,15 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-SDL_Rect FindColour(SDL_Surface* screen, Rgb colour)
+namespace {
+
+// Bounding box of the pixels whose colour is (or, with equal false, is not) `colour`.
+SDL_Rect BoundingBox(SDL_Surface* screen, Rgb colour, bool equal)
 {
     int left = screen->w, top = screen->h, right = -1, bottom = -1;
     for (int y = 0; y < screen->h; ++y) {
         for (int x = 0; x < screen->w; ++x) {
-            if (ColourAt(screen, x, y) == colour) {
+            if ((ColourAt(screen, x, y) == colour) == equal) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -171,4 +174,16 @@ SDL_Rect FindColour(SDL_Surface* screen, Rgb colour)
         return {0, 0, 0, 0};
     return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left + 1),
             static_cast<Uint16>(bottom - top + 1)};
+}
+
+}  // namespace
+
+SDL_Rect FindColour(SDL_Surface* screen, Rgb colour)
+{
+    return BoundingBox(screen, colour, true);
+}
+
+SDL_Rect FindOtherThan(SDL_Surface* screen, Rgb background)
+{
+    return BoundingBox(screen, background, false);
 }

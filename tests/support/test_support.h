@@ -80,3 +80,5 @@ Rgb ColourAt(SDL_Surface* screen, int x, int y);
 std::ostream& operator<<(std::ostream& out, const Rgb& c);
 // The bounding box of the screen pixels of exactly this colour; w = 0 when none.
 SDL_Rect FindColour(SDL_Surface* screen, Rgb colour);
+// The bounding box of the screen pixels of any other colour; w = 0 when none.
+SDL_Rect FindOtherThan(SDL_Surface* screen, Rgb background);
