@@ -102,6 +102,14 @@ struct AudioState {
     DWORD manualLevel = 0;
     std::thread sink;
     std::atomic<bool> sinkRunning{false};
+
+    // A process that exits without BASS_Free (a fatal exit) stops the sink
+    // first: a running thread cannot outlive its object.
+    ~AudioState()
+    {
+        if (sinkRunning.exchange(false))
+            sink.join();
+    }
 };
 
 AudioState audio;

@@ -1,0 +1,219 @@
+// The real frame and show under Xvfb when parts are missing or broken, without
+// a sound card, run after run, and Escape in every scene. The testbed is the
+// program with a resource table that breaks chosen entries and a chosen first
+// scene; everything else is the program itself.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "show/show.h"
+#include "support/live_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// From Escape going down to the end of the show's loop: the program's own reaction.
+constexpr double kReactionLimitMs = 100;
+// From Escape going down to the end of the process. Shutting SDL down takes
+// most of it, by SDL's own design: closing the audio device waits about two
+// device buffers (about 95 ms), and leaving full screen on an X server without a
+// window manager waits out a 100 ms timeout for the manager's answer.
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker also scans the whole heap when the process exits.
+constexpr auto kExitLimit = 1500ms;
+#else
+constexpr auto kExitLimit = 500ms;
+#endif
+constexpr auto kRaceLimit = 30000ms;  // holding Space through every scene
+
+class LiveFaults : public LiveRig {
+protected:
+    void StartTestbed(const std::vector<std::string>& env) { StartShow(VORNAK_TESTBED, env); }
+
+    // Holds a key until the program ends; its exit status.
+    int HoldUntilExit(const std::string& key, std::chrono::milliseconds limit)
+    {
+        Hold(key);
+        int status = WaitFor(program_, limit);
+        Release(key);
+        return status;
+    }
+
+    // Holds Return for a moment: the show writes the scene and the music time.
+    void AskForPosition()
+    {
+        Hold("Return");
+        std::this_thread::sleep_for(150ms);
+        Release("Return");
+        std::this_thread::sleep_for(100ms);
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.rfind(start, 0) == 0;
+}
+
+// The testbed's timing file: event -> milliseconds of the monotonic clock.
+std::map<std::string, double> Timing(const std::string& path)
+{
+    std::map<std::string, double> at;
+    std::stringstream in(ReadFile(path));
+    std::string event;
+    double ms = 0;
+    while (in >> event >> ms)
+        at[event] = ms;
+    return at;
+}
+
+double MonotonicMs(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// Standard error after every image entry was broken: the icon's message, and
+// the PNG decoder library's own error lines, which are not the program's.
+void ExpectOnlyTheIconMessage(const std::string& diagnostics)
+{
+    int iconLines = 0;
+    for (const std::string& line : Lines(diagnostics)) {
+        if (StartsWith(line, "Unable to load icon: "))
+            ++iconLines;
+        else
+            EXPECT_TRUE(StartsWith(line, "libpng error: ")) << line;
+    }
+    EXPECT_EQ(iconLines, 1) << diagnostics;
+}
+
+TEST_F(LiveFaults, EveryImageMissingTheShowRacesThroughEverySceneWithSpaceHeld)
+{
+    StartTestbed({"VORNAK_TESTBED_FAULTS=images=missing"});
+    EXPECT_EQ(HoldUntilExit("space", kRaceLimit), 0);
+    std::vector<std::string> lines = Lines(Diagnostics());
+    ASSERT_EQ(lines.size(), 1u) << Diagnostics();
+    EXPECT_TRUE(StartsWith(lines[0], "Unable to load icon: ")) << lines[0];
+}
+
+TEST_F(LiveFaults, EveryImageBrokenTheShowRacesThroughEverySceneWithSpaceHeld)
+{
+    StartTestbed({"VORNAK_TESTBED_FAULTS=images=truncated"});
+    EXPECT_EQ(HoldUntilExit("space", kRaceLimit), 0);
+    ExpectOnlyTheIconMessage(Diagnostics());
+}
+
+// Stream 0: scene 0 lasts however long the show runs, and both keys still work.
+TEST_F(LiveFaults, BrokenTrackSceneZeroLastsUntilSpace)
+{
+    StartTestbed({"VORNAK_TESTBED_FAULTS=IDR_MUSIC=garbled-header"});
+    std::this_thread::sleep_for(2000ms);
+    ASSERT_EQ(WaitFor(program_, 0ms), -1) << "the show is still running";
+    AskForPosition();
+    std::vector<std::string> lines = Lines(Diagnostics());
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_TRUE(StartsWith(line, "scene: 0, next pos: -")) << line;
+    EXPECT_EQ(HoldUntilExit("space", kRaceLimit), 0);
+}
+
+TEST_F(LiveFaults, MissingTrackEscapeStillEndsTheShow)
+{
+    StartTestbed({"VORNAK_TESTBED_FAULTS=IDR_MUSIC=missing"});
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(WaitFor(program_, 0ms), -1) << "the show is still running";
+    EXPECT_EQ(HoldUntilExit("Escape", 5000ms), 0);
+    EXPECT_EQ(Diagnostics(), "");
+}
+
+// No audio device: one line says so, and the track plays into a silent sink at
+// the speed of the wall clock.
+TEST_F(LiveFaults, NoAudioDevicePlaysSilentlyInRealTime)
+{
+    StartShow(VORNAK_BINARY, {"SDL_AUDIODRIVER=nonesuch"});
+    auto started = Clock::now();
+    std::this_thread::sleep_for(2000ms);
+    AskForPosition();
+    double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_EQ(HoldUntilExit("Escape", 5000ms), 0);
+    std::vector<std::string> lines = Lines(Diagnostics());
+    ASSERT_GE(lines.size(), 2u) << Diagnostics();
+    EXPECT_EQ(lines[0], "No audio output device: playing silently");
+    double position = -1;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "scene: 0, next pos: %lf", &position), 1) << lines[1];
+    EXPECT_GT(position, 1.5) << "the clock runs without a device";
+    EXPECT_LT(position, elapsed + 0.1) << "and no faster than the wall clock";
+}
+
+// The leak checker (in the sanitized build) or the exit status and standard
+// error (in every build) see each of ten runs in a row end clean.
+TEST_F(LiveFaults, TenRunsWithSpaceHeldEachEndCleanly)
+{
+    for (int run = 1; run <= 10; ++run) {
+        StartShow();
+        EXPECT_EQ(HoldUntilExit("space", kRaceLimit), 0) << "run " << run;
+        EXPECT_EQ(Diagnostics(), "") << "run " << run;
+    }
+}
+
+// Escape held at a random moment of a scene ends the program at once, with
+// status 0: each scene once, and five more chosen at random.
+TEST_F(LiveFaults, EscapeAtARandomMomentOfEverySceneEndsTheProgramAtOnce)
+{
+    std::mt19937 random(std::random_device{}());
+    std::vector<int> scenes;
+    for (int scene = 0; scene < Show::kSceneCount; ++scene)
+        scenes.push_back(scene);
+    for (int extra = 0; extra < 5; ++extra)
+        scenes.push_back(std::uniform_int_distribution<int>(0, Show::kSceneCount - 1)(random));
+    double slowestReaction = 0;
+    std::chrono::milliseconds slowestExit{0};
+    const std::string timing = "/tmp/vornak-escape-" + std::to_string(getpid()) + ".txt";
+    for (int scene : scenes) {
+        unlink(timing.c_str());
+        StartTestbed({"VORNAK_TESTBED_SCENE=" + std::to_string(scene), "VORNAK_TESTBED_TIMING=" + timing});
+        auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(300, 1500)(random));
+        std::this_thread::sleep_for(delay);
+        ASSERT_EQ(WaitFor(program_, 0ms), -1) << "scene " << scene << ": still running before Escape";
+        Hold("Escape");
+        auto pressed = Clock::now();
+        int status = WaitFor(program_, 5000ms);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+        Release("Escape");
+        EXPECT_EQ(status, 0) << "scene " << scene;
+        std::map<std::string, double> at = Timing(timing);
+        ASSERT_EQ(at.count("escape-seen") + at.count("loop-ended"), 2u) << "scene " << scene;
+        double reactionMs = at["loop-ended"] - MonotonicMs(pressed);
+        EXPECT_LT(reactionMs, kReactionLimitMs) << "scene " << scene << ", Escape after " << delay.count() << " ms";
+        EXPECT_LT(took, kExitLimit) << "scene " << scene << ", Escape after " << delay.count() << " ms";
+        EXPECT_EQ(Diagnostics(), "") << "scene " << scene;
+        slowestReaction = std::max(slowestReaction, reactionMs);
+        slowestExit = std::max(slowestExit, took);
+    }
+    unlink(timing.c_str());
+    RecordProperty("slowest_reaction_ms", static_cast<int>(slowestReaction));
+    RecordProperty("slowest_exit_ms", static_cast<int>(slowestExit.count()));
+    std::printf("slowest reaction %.1f ms, slowest exit %lld ms\n", slowestReaction,
+                static_cast<long long>(slowestExit.count()));
+}
+
+}  // namespace
