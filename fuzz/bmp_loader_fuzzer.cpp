@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (DeclaresHugePicture(data, size))
+        return -1;  // not kept in the corpus
     ServeAsEveryResource(data, size);
     SDL_Surface* image = LoadBmpResource("IDR_GLIMMO1");
     if (image == nullptr)

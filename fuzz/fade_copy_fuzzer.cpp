@@ -62,7 +62,8 @@ SDL_Surface* MakeSurface(FuzzedDataProvider& input)
         return nullptr;
     std::vector<Uint8> bytes = input.ConsumeBytes<Uint8>(static_cast<size_t>(s->pitch) * s->h);
     bytes.resize(static_cast<size_t>(s->pitch) * s->h, 0x5A);
-    std::memcpy(s->pixels, bytes.data(), bytes.size());
+    if (!bytes.empty())  // an empty surface has no pixel buffer
+        std::memcpy(s->pixels, bytes.data(), bytes.size());
     return s;
 }
 

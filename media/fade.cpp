@@ -189,6 +189,8 @@ void FadeCopy(SDL_Surface* dst, SDL_Surface* src, double factor)
     factor = ClampFactor(factor);
     int width = std::min(src->w, dst->w);
     int height = std::min(src->h, dst->h);
+    if (width <= 0 || height <= 0)
+        return;  // no overlap; an empty surface may have no pixel buffer at all
     if (SDL_LockSurface(dst) < 0)
         return;
     if (SDL_LockSurface(src) < 0) {
