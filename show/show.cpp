@@ -2,6 +2,7 @@
 
 #include "frame/debug_print.h"
 #include "frame/frame.h"
+#include "media/display_format.h"
 #include "media/resources.h"
 #include "show/scenes.h"
 
@@ -127,6 +128,12 @@ void Show::LoadScene()
 {
     if (Scenes[scene].load != nullptr)
         Scenes[scene].load(*this);
+    // Once per image, so that no frame pays for a conversion while blitting.
+    background = ConvertForDisplay(background);
+    for (SDL_Surface*& slot : sprites)
+        slot = ConvertForDisplay(slot);
+    for (SDL_Surface*& slot : frames)
+        slot = ConvertForDisplay(slot);
 }
 
 void Show::UnloadScene()
