@@ -3,6 +3,7 @@
 #include "frame/debug_print.h"
 #include "frame/frame.h"
 #include "media/display_format.h"
+#include "media/image_memory.h"
 #include "media/resources.h"
 #include "show/scenes.h"
 
@@ -63,6 +64,7 @@ bool Show::Init()
         slot = nullptr;
     for (SDL_Surface*& slot : frames)
         slot = nullptr;
+    ReserveImageMemory();
     LoadScene();
     frameIndex = -1;
     for (int i = 0; i < kSceneCount; ++i)

@@ -1,0 +1,58 @@
+#include "media/image_memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// The largest scene, the first credits page with its 21 animation frames in
+// the display's format, holds about 11 MB; the rest is room for the decoding
+// of an image while the previous one is converted.
+constexpr size_t kReserveBytes = size_t{16} << 20;
+// Blocks up to this size come from the heap and stay in it when freed.
+constexpr int kHeapBlockLimitBytes = 32 << 20;  // glibc's largest accepted value
+constexpr size_t kPageBytes = 4096;
+constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
+
+bool reserved = false;
+
+#if defined(__GLIBC__)
+void AskForHugePages(char* block, size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePageBytes - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // a refusal only costs speed
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+#endif
+
+}  // namespace
+
+void ReserveImageMemory()
+{
+    if (reserved)
+        return;
+    reserved = true;
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kHeapBlockLimitBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeapBlockLimitBytes * 2);
+    auto* block = static_cast<char*>(std::malloc(kReserveBytes));
+    if (block == nullptr)
+        return;
+    AskForHugePages(block, kReserveBytes);
+    for (size_t offset = 0; offset < kReserveBytes; offset += kPageBytes)
+        static_cast<volatile char*>(block)[offset] = 0;
+    std::free(block);
+#endif
+}
