@@ -26,7 +26,10 @@ public:
             if (run.error_occurred || (repeated && run.aggregate_name != "median") ||
                 (!repeated && run.repetitions > 1))
                 continue;
-            const std::string name = run.run_name.str();
+            // The function and its arguments, without the repetition and
+            // iteration settings: "BM_DrawScene/3".
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             out_ << name << ".real_ns " << run.GetAdjustedRealTime() * toNs << '\n';
             out_ << name << ".cpu_ns " << run.GetAdjustedCPUTime() * toNs << '\n';

@@ -1,7 +1,11 @@
 // The show's clock: the audio stand-in's position of the playing track, read
 // every millisecond for 10 s on SDL's dummy audio driver, against the wall
-// clock. The window starts when the position first moves (the track is
-// heard); the time until then is reported on its own.
+// clock, three times. The window starts when the position first moves (the
+// track is heard); the time until then is reported on its own. Besides the
+// deviation from the wall clock itself, the rate at which the position runs
+// (fitted over the window) and the deviation from that fitted line are
+// reported: the first belongs to the output device, the second to the
+// stand-in's interpolation between the device's callbacks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,7 +48,31 @@ struct ClockFigures {
     double largestStepMs = 0;       // largest rise of the position between two reads
     double largestExcessMs = 0;     // largest |position step - wall step|
     double deviationMs = 0;         // standard deviation of position - wall clock
+    double rate = 0;                // position seconds per wall second, fitted
+    double fitDeviationMs = 0;      // standard deviation from the fitted line
 };
+
+// Least-squares line position = rate * wall + offset; the deviation from it.
+void FitLine(const std::vector<Reading>& readings, ClockFigures& f)
+{
+    double n = static_cast<double>(readings.size());
+    double sw = 0, sp = 0, sww = 0, swp = 0;
+    for (const Reading& r : readings) {
+        sw += r.wall;
+        sp += r.position;
+        sww += r.wall * r.wall;
+        swp += r.wall * r.position;
+    }
+    double denominator = n * sww - sw * sw;
+    f.rate = denominator != 0 ? (n * swp - sw * sp) / denominator : 0;
+    double offset = (sp - f.rate * sw) / n;
+    double squares = 0;
+    for (const Reading& r : readings) {
+        double residual = r.position - (f.rate * r.wall + offset);
+        squares += residual * residual;
+    }
+    f.fitDeviationMs = std::sqrt(squares / n) * kMsPerSecond;
+}
 
 ClockFigures Analyse(const std::vector<Reading>& readings)
 {
@@ -66,40 +94,67 @@ ClockFigures Analyse(const std::vector<Reading>& readings)
     double n = static_cast<double>(readings.size());
     double mean = sum / n;
     f.deviationMs = std::sqrt(std::max(0.0, sumSquares / n - mean * mean)) * kMsPerSecond;
+    FitLine(readings, f);
     return f;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One window of readings from the start of a freshly played track.
+std::vector<Reading> ReadClock(HSTREAM stream, double& startMs)
+{
+    auto played = Clock::now();
+    while (PositionSeconds(stream) <= 0 && Clock::now() - played < kStartLimit)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    auto start = Clock::now();
+    startMs = Seconds(start - played) * kMsPerSecond;
+    std::vector<Reading> readings;
+    for (auto next = start; next - start < kWindow; next += kReadPeriod) {
+        std::this_thread::sleep_until(next);
+        double position = PositionSeconds(stream);
+        readings.push_back({Seconds(Clock::now() - start), position});
+    }
+    return readings;
 }
 
 void BM_AudioClock(benchmark::State& state)
 {
-    BASS_Init(kDefaultOutput, kTrackRate, 0, nullptr, nullptr);
-    BASS_Start();
-    HSTREAM stream = PlayMusicResource("IDR_MUSIC", false);
-    if (stream == 0) {
-        BASS_Free();
-        return state.SkipWithError("the track did not open");
-    }
+    std::vector<double> startMs, steps, excess, deviation, rate, fitDeviation;
+    int backwards = 0;
     for (auto _ : state) {
-        auto played = Clock::now();
-        while (PositionSeconds(stream) <= 0 && Clock::now() - played < kStartLimit)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        auto start = Clock::now();
-        std::vector<Reading> readings;
-        for (auto next = start; next - start < kWindow; next += kReadPeriod) {
-            std::this_thread::sleep_until(next);
-            double position = PositionSeconds(stream);
-            readings.push_back({Seconds(Clock::now() - start), position});
+        BASS_Init(kDefaultOutput, kTrackRate, 0, nullptr, nullptr);
+        BASS_Start();
+        HSTREAM stream = PlayMusicResource("IDR_MUSIC", false);
+        if (stream == 0) {
+            BASS_Free();
+            state.SkipWithError("the track did not open");
+            break;
         }
+        double start = 0;
+        std::vector<Reading> readings = ReadClock(stream, start);
+        BASS_Free();
         ClockFigures f = Analyse(readings);
-        state.SetIterationTime(Seconds(Clock::now() - start));
-        state.counters["start_ms"] = Seconds(start - played) * kMsPerSecond;
-        state.counters["reads"] = static_cast<double>(readings.size());
-        state.counters["backwards"] = f.backwards;
-        state.counters["max_step_ms"] = f.largestStepMs;
-        state.counters["max_excess_ms"] = f.largestExcessMs;
-        state.counters["sd_ms"] = f.deviationMs;
+        state.SetIterationTime(readings.empty() ? 0 : readings.back().wall);
+        startMs.push_back(start);
+        backwards += f.backwards;
+        steps.push_back(f.largestStepMs);
+        excess.push_back(f.largestExcessMs);
+        deviation.push_back(f.deviationMs);
+        rate.push_back(f.rate);
+        fitDeviation.push_back(f.fitDeviationMs);
     }
-    BASS_Free();
+    state.counters["start_ms"] = Median(startMs);
+    state.counters["backwards"] = backwards;
+    state.counters["max_step_ms"] = Median(steps);
+    state.counters["max_excess_ms"] = Median(excess);
+    state.counters["sd_ms"] = Median(deviation);
+    state.counters["rate"] = Median(rate);
+    state.counters["fit_sd_ms"] = Median(fitDeviation);
 }
-BENCHMARK(BM_AudioClock)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AudioClock)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

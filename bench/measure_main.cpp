@@ -87,37 +87,66 @@ std::string TempPath(const std::string& name)
     return "/tmp/vornak-measure-" + std::to_string(getpid()) + "-" + name;
 }
 
-long ReadCount(const std::string& path)
+struct Pacing {
+    double flipsPerSecond = 0;  // between the first flip and the last
+    double workMedianMs = 0;    // from a flip's return to the next flip's call
+    double workMaxMs = 0;
+};
+
+// What the preload library wrote at the program's exit; zeros when nothing.
+Pacing ReadPacing(const std::string& path)
 {
-    long count = -1;
+    Pacing p;
     if (FILE* in = std::fopen(path.c_str(), "r")) {
-        if (std::fscanf(in, "%ld", &count) != 1)
-            count = -1;
+        long flips = 0;
+        double seconds = 0;
+        if (std::fscanf(in, "%ld %lf %lf %lf", &flips, &seconds, &p.workMedianMs, &p.workMaxMs) == 4 && flips > 1 &&
+            seconds > 0)
+            p.flipsPerSecond = static_cast<double>(flips - 1) / seconds;
         std::fclose(in);
     }
-    return count;
+    return p;
 }
 
-// Process start to the first flip, and to the end of SDL_SetVideoMode, of the
-// show under the X server; the runs alternate so both see the same load.
+// Process start to the end of SDL_SetVideoMode (the reference) and to the
+// return of the first SDL_Flip (the first frame on the display), of the show
+// under the X server, the runs alternating so that both see the same load;
+// and, inside each run to the first frame, the time from the end of
+// SDL_SetVideoMode to the first frame drawn and to the first frame shown,
+// which pairs both ends in one process and so leaves out the noise of
+// starting a process.
 int Startup(const Arguments& a)
 {
     const int runs = a.GetInt("runs", 15);
-    std::vector<double> toVideo, toFrame;
+    std::map<std::string, std::vector<double>> toStop;
+    std::vector<double> toDrawn, toShown;
+    const std::string timesPath = TempPath("startup.times");
     for (int i = 0; i < runs; ++i) {
         for (const char* stop : {"video", "frame"}) {
             ProcessSpec spec{{a.Get("show")},
                              {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
-                              std::string("VORNAK_BENCH_STOP=") + stop},
+                              std::string("VORNAK_BENCH_STOP=") + stop, "VORNAK_BENCH_TIMES=" + timesPath},
                              ""};
+            unlink(timesPath.c_str());
             ProcessRun run = RunToEnd(spec, 60s);
             if (!Check(run, std::string("the show stopped at ") + stop))
                 return 1;
-            (stop == std::string("video") ? toVideo : toFrame).push_back(run.wallSeconds * kMsPerSecond);
+            toStop[stop].push_back(run.wallSeconds * kMsPerSecond);
+            double drawn = 0, shown = 0;
+            if (FILE* in = std::fopen(timesPath.c_str(), "r")) {
+                if (std::fscanf(in, "%lf %lf", &drawn, &shown) == 2) {
+                    toDrawn.push_back(drawn);
+                    toShown.push_back(shown);
+                }
+                std::fclose(in);
+            }
         }
     }
-    Print("startup.video_mode_ms", Median(toVideo));
-    Print("startup.first_frame_ms", Median(toFrame));
+    unlink(timesPath.c_str());
+    Print("startup.video_mode_ms", Median(toStop["video"]));
+    Print("startup.first_frame_ms", Median(toStop["frame"]));
+    Print("startup.after_video_mode_drawn_ms", Median(toDrawn));
+    Print("startup.after_video_mode_shown_ms", Median(toShown));
     Print("startup.runs", runs);
     return 0;
 }
@@ -137,19 +166,22 @@ int Live(const Arguments& a)
                               "VORNAK_BENCH_FLIPS=" + flipsPath},
                              ""};
             ProcessRun run = RunFor(spec, std::chrono::seconds(seconds));
-            long flips = ReadCount(flipsPath);
+            Pacing pacing = ReadPacing(flipsPath);
             unlink(flipsPath.c_str());
             if (!Check(run, "the " + who + " (ended by SIGTERM)"))
                 return 1;
             figures[who + ".cpu_s"].push_back(run.cpuSeconds);
             figures[who + ".peak_mb"].push_back(static_cast<double>(run.peakResidentKb) / kKbPerMb);
-            figures[who + ".flips_per_s"].push_back(static_cast<double>(flips) / run.wallSeconds);
+            figures[who + ".flips_per_s"].push_back(pacing.flipsPerSecond);
+            figures[who + ".work_median_ms"].push_back(pacing.workMedianMs);
+            figures[who + ".work_max_ms"].push_back(pacing.workMaxMs);
             figures[who + ".wall_s"].push_back(run.wallSeconds);
         }
     }
     for (const auto& [name, values] : figures)
-        Print("live." + name, name.find("peak") != std::string::npos ? *std::max_element(values.begin(), values.end())
-                                                                     : Median(values));
+        Print("live." + name, name.find("peak") != std::string::npos || name.find("max") != std::string::npos
+                                  ? *std::max_element(values.begin(), values.end())
+                                  : Median(values));
     Print("live.seconds", seconds);
     Print("live.runs", runs);
     return 0;
@@ -159,7 +191,7 @@ int Live(const Arguments& a)
 int Offline(const Arguments& a)
 {
     const int runs = a.GetInt("runs", 3);
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, peak;
     for (int i = 0; i < runs; ++i) {
         ProcessSpec spec{{a.Get("capture"), "--run", "--quiet"}, {"SDL_VIDEODRIVER=dummy"}, ""};
         ProcessRun run = RunToEnd(spec, kRunLimit);
@@ -167,15 +199,19 @@ int Offline(const Arguments& a)
             return 1;
         wall.push_back(run.wallSeconds);
         cpu.push_back(run.cpuSeconds);
+        peak.push_back(static_cast<double>(run.peakResidentKb) / kKbPerMb);
     }
     Print("offline.wall_s", Median(wall));
     Print("offline.cpu_s", Median(cpu));
+    Print("offline.peak_mb", *std::max_element(peak.begin(), peak.end()));
     Print("offline.runs", runs);
     return 0;
 }
 
 // The first seconds of the show as the capture tool's H.264 video, decoded by
-// ffmpeg to nothing; its size beside the show's executable.
+// ffmpeg to nothing, against the show drawing the same seconds offline (every
+// frame in memory, nothing shown, as ffmpeg decodes without showing); the
+// video's size beside the show's executable.
 int Video(const Arguments& a)
 {
     const int runs = a.GetInt("runs", 3);
@@ -185,7 +221,7 @@ int Video(const Arguments& a)
                        {"SDL_VIDEODRIVER=dummy"}, ""};
     if (!Check(RunToEnd(encode, kRunLimit), "vornak-capture --video"))
         return 1;
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, drawCpu;
     for (int i = 0; i < runs; ++i) {
         ProcessSpec decode{{"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-f", "null", "-"}, {}, ""};
         ProcessRun run = RunToEnd(decode, kRunLimit);
@@ -193,9 +229,16 @@ int Video(const Arguments& a)
             return 1;
         cpu.push_back(run.cpuSeconds);
         wall.push_back(run.wallSeconds);
+        ProcessSpec draw{{a.Get("capture"), "--run", "--to", std::to_string(seconds), "--quiet"},
+                         {"SDL_VIDEODRIVER=dummy"}, ""};
+        ProcessRun drawn = RunToEnd(draw, kRunLimit);
+        if (!Check(drawn, "vornak-capture --run"))
+            return 1;
+        drawCpu.push_back(drawn.cpuSeconds);
     }
     Print("video.decode_cpu_s", Median(cpu));
     Print("video.decode_wall_s", Median(wall));
+    Print("video.draw_cpu_s", Median(drawCpu));
     Print("video.seconds", seconds);
     Print("video.bytes", static_cast<double>(FileSize(video)));
     Print("video.show_bytes", static_cast<double>(FileSize(a.Get("show"))));

@@ -214,16 +214,20 @@ void StartupRow(const Results& r, std::vector<Row>& rows)
 {
     auto video = r.Number("startup.video_mode_ms");
     auto frame = r.Number("startup.first_frame_ms");
+    auto shown = r.Number("startup.after_video_mode_shown_ms");
+    auto drawn = r.Number("startup.after_video_mode_drawn_ms");
     const std::string what = "Start-up: process start to the first frame on the display, under Xvfb";
     const std::string target = "≤ 50 ms more than the reference";
-    if (!video || !frame) {
+    if (!video || !frame || !shown || !drawn) {
         rows.push_back(Missing(what, target));
         return;
     }
-    double extra = *frame - *video;
-    rows.push_back({what, Ms(*frame) + " (" + Ms(extra) + " more)",
+    rows.push_back({what,
+                    Ms(*frame) + "; " + Ms(*shown) + " more, measured inside each run from the return of "
+                        "`SDL_SetVideoMode`: the first frame drawn after " + Ms(*drawn) +
+                        ", and SDL's first `SDL_Flip` taking the remaining " + Ms(*shown - *drawn),
                     "the same process stopping right after `SDL_SetVideoMode`: " + Ms(*video),
-                    Times(*frame / *video), target, Met(extra <= kStartupExtraMsAtMost)});
+                    Times((*video + *shown) / *video), target, Met(*shown <= kStartupExtraMsAtMost)});
 }
 
 void OfflineRow(const Results& r, std::vector<Row>& rows)
@@ -236,7 +240,9 @@ void OfflineRow(const Results& r, std::vector<Row>& rows)
         return;
     }
     double speed = kTrackSeconds / *wall;
-    rows.push_back({what, Short(*wall) + " s (processor " + Short(r.Number("offline.cpu_s").value_or(0)) + " s)",
+    rows.push_back({what,
+                    Short(*wall) + " s (processor " + Short(r.Number("offline.cpu_s").value_or(0)) +
+                        " s; peak resident memory " + Short(r.Number("offline.peak_mb").value_or(0)) + " MB)",
                     "the track: " + Short(kTrackSeconds) + " s", Times(speed) + " real time", target,
                     Met(speed >= kRealTimeAtLeast)});
 }
@@ -246,17 +252,22 @@ void ClockRow(const Results& r, std::vector<Row>& rows)
     auto backwards = r.Number("BM_AudioClock.backwards");
     auto excess = r.Number("BM_AudioClock.max_excess_ms");
     auto deviation = r.Number("BM_AudioClock.sd_ms");
-    const std::string what = "Clock: the audio stand-in's position read every millisecond for 10 s (dummy driver)";
+    const std::string what = "Clock: the audio stand-in's position read every millisecond for 10 s (dummy driver), "
+                             "3 runs";
     const std::string target = "never backwards, steps ≤ 1 ms, standard deviation of (position − wall clock) ≤ 1 ms";
     if (!backwards || !excess || !deviation) {
         rows.push_back(Missing(what, target));
         return;
     }
     bool met = *backwards == 0 && *excess <= kClockStepMsAtMost && *deviation <= kClockDeviationMsAtMost;
+    double rate = r.Number("BM_AudioClock.rate").value_or(0);
     rows.push_back({what,
-                    Short(*backwards) + " steps backwards; steps differ from the wall clock's by at most " +
+                    Short(*backwards) + " steps backwards; each step differs from the wall clock's by at most " +
                         Ms(*excess) + " (largest step " + Ms(r.Number("BM_AudioClock.max_step_ms").value_or(0)) +
-                        "); standard deviation " + Ms(*deviation),
+                        "); standard deviation " + Ms(*deviation) + ". The position runs at " + Fixed(rate, 4) +
+                        "× the wall clock's pace, the dummy device's (" + Fixed((rate - 1) * 1000, 1) +
+                        " ms per second), and within " + Ms(r.Number("BM_AudioClock.fit_sd_ms").value_or(0)) +
+                        " (standard deviation) of that line",
                     "the wall clock (steady clock)", "—", target, Met(met)});
 }
 
@@ -271,11 +282,14 @@ void LiveRows(const Results& r, std::vector<Row>& rows)
         rows.push_back(Missing(what, "≤ 1.3× the loop's processor time; peak resident memory ≤ 64 MB"));
         return;
     }
-    std::string pacing = " at " + Short(r.Number("live.show.flips_per_s").value_or(0)) + " flips/s";
-    std::string loopPacing = " at " + Short(r.Number("live.loop.flips_per_s").value_or(0)) + " flips/s";
+    auto pacing = [&r](const std::string& who) {
+        return " at " + Short(r.Number("live." + who + ".flips_per_s").value_or(0)) + " flips/s; its own work " +
+               "between flips " + Ms(r.Number("live." + who + ".work_median_ms").value_or(0)) + " median, " +
+               Ms(r.Number("live." + who + ".work_max_ms").value_or(0)) + " at most";
+    };
     double ratio = *show / *loop;
     rows.push_back({what + " for " + Short(*seconds) + " s: processor time",
-                    Short(*show) + " s" + pacing, "a bare fill-and-flip loop: " + Short(*loop) + " s" + loopPacing,
+                    Short(*show) + " s" + pacing("show"), "a bare fill-and-flip loop: " + Short(*loop) + " s" + pacing("loop"),
                     Times(ratio), "≤ 1.3×", Met(ratio <= kLiveCpuRatioAtMost)});
     rows.push_back({what + ": peak resident memory", Short(*peak) + " MB",
                     "the loop: " + Short(r.Number("live.loop.peak_mb").value_or(0)) + " MB", "—", "≤ 64 MB",
@@ -285,25 +299,28 @@ void LiveRows(const Results& r, std::vector<Row>& rows)
 void VideoRow(const Results& r, std::vector<Row>& rows)
 {
     auto decode = r.Number("video.decode_cpu_s");
-    auto videoSeconds = r.Number("video.seconds");
-    auto show = r.Number("live.show.cpu_s");
-    auto liveSeconds = r.Number("live.show.wall_s");
+    auto draw = r.Number("video.draw_cpu_s");
+    auto seconds = r.Number("video.seconds");
     const std::string what = "What a viewer would use instead: playing a video of the show";
-    const std::string target = "less processor time per second of show than decoding the video";
-    if (!decode || !videoSeconds || !show || !liveSeconds) {
+    const std::string target = "our drawing uses less processor time per second of show than decoding the video";
+    if (!decode || !draw || !seconds) {
         rows.push_back(Missing(what, target));
         return;
     }
-    double ours = *show / *liveSeconds;
-    double theirs = *decode / *videoSeconds;
+    double ours = *draw / *seconds;
+    double theirs = *decode / *seconds;
     double exeMb = r.Number("video.show_stripped_bytes").value_or(0) / kBytesPerMb;
     double videoMb = r.Number("video.bytes").value_or(0) / kBytesPerMb;
+    std::string live;
+    if (auto show = r.Number("live.show.cpu_s"), wall = r.Number("live.show.wall_s"); show && wall)
+        live = "; the live show, presenting included: " + Ms(*show / *wall * 1000) + " per second";
     rows.push_back({what,
-                    "the live show: " + Ms(ours * 1000) + " of processor per second of show; executable " +
-                        Short(exeMb) + " MB stripped (the whole show)",
-                    "`ffmpeg` decoding the capture tool's H.264 video of the first " + Short(*videoSeconds) +
+                    "drawing the first " + Short(*seconds) + " s at 60 frames per second (`vornak-capture --run`): " +
+                        Ms(ours * 1000) + " of processor per second of show" + live + "; executable " +
+                        Short(exeMb) + " MB stripped, the whole show",
+                    "`ffmpeg` decoding the capture tool's H.264 video of the same " + Short(*seconds) +
                         " s (`-f null`): " + Ms(theirs * 1000) + " per second; the video " + Short(videoMb) +
-                        " MB (about " + Short(videoMb * kTrackSeconds / *videoSeconds) + " MB for the whole show)",
+                        " MB (about " + Short(videoMb * kTrackSeconds / *seconds) + " MB for the whole show)",
                     Times(ours / theirs), target, Met(ours < theirs)});
 }
 
@@ -314,7 +331,7 @@ void PrintSceneTables(const Results& r)
     std::printf("Every frame of the scene at 60 frames per second on the manual clock, into an 800 × 600 surface of "
                 "the display's format; each frame timed on its own over %s passes and counted by its median. "
                 "The floor is one full-screen `memcpy`: %s.\n\n",
-                Short(r.Number("BM_DrawScene/0.iterations").value_or(3)).c_str(),
+                Fixed(r.Number("BM_DrawScene/0.iterations").value_or(3), 0).c_str(),
                 floor ? Ms(*floor).c_str() : kNotMeasured);
     std::printf("| Scene | Frames | Median | Slowest frame | Median ÷ floor |\n|---|---|---|---|---|\n");
     for (int s = 0; s < kSceneCount; ++s) {
