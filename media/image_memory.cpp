@@ -18,9 +18,12 @@ constexpr size_t kReserveBytes = size_t{16} << 20;
 // Blocks up to this size come from the heap and stay in it when freed.
 constexpr int kHeapBlockLimitBytes = 32 << 20;  // glibc's largest accepted value
 constexpr size_t kPageBytes = 4096;
+constexpr size_t kWarmStepBytes = size_t{2} << 20;  // one huge page
 constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
 
 bool reserved = false;
+char* reserve = nullptr;  // allocated, not yet handed back
+size_t warmed = 0;        // bytes of the reserve touched so far
 
 #if defined(__GLIBC__)
 void AskForHugePages(char* block, size_t size)
@@ -47,12 +50,22 @@ void ReserveImageMemory()
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, kHeapBlockLimitBytes);
     mallopt(M_TRIM_THRESHOLD, kHeapBlockLimitBytes * 2);
-    auto* block = static_cast<char*>(std::malloc(kReserveBytes));
-    if (block == nullptr)
-        return;
-    AskForHugePages(block, kReserveBytes);
-    for (size_t offset = 0; offset < kReserveBytes; offset += kPageBytes)
-        static_cast<volatile char*>(block)[offset] = 0;
-    std::free(block);
+    reserve = static_cast<char*>(std::malloc(kReserveBytes));
+    if (reserve != nullptr)
+        AskForHugePages(reserve, kReserveBytes);
 #endif
+}
+
+bool WarmImageMemory()
+{
+    if (reserve == nullptr)
+        return false;
+    size_t end = warmed + kWarmStepBytes < kReserveBytes ? warmed + kWarmStepBytes : kReserveBytes;
+    for (; warmed < end; warmed += kPageBytes)
+        static_cast<volatile char*>(reserve)[warmed] = 0;
+    if (warmed < kReserveBytes)
+        return true;
+    std::free(reserve);
+    reserve = nullptr;
+    return false;
 }

@@ -84,6 +84,7 @@ void Show::Cleanup()
 
 bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
 {
+    WarmImageMemory();  // a part per frame, until the scenes' image memory is all touched
     musicTime = BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream));
     bool advance = musicTime >= SceneEndTimes[scene];
     if (keyState != nullptr) {

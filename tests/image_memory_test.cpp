@@ -15,6 +15,11 @@
 TEST(ReserveImageMemory, KeepsFreedImageMemoryForTheNextScene)
 {
     ReserveImageMemory();
+    int calls = 0;
+    while (WarmImageMemory() && calls < 100)
+        ++calls;
+    EXPECT_LT(calls, 100) << "the warm-up ends";
+    EXPECT_FALSE(WarmImageMemory()) << "and stays ended";
     struct mallinfo2 before = mallinfo2();
     EXPECT_GE(before.arena, size_t{16} << 20) << "the heap holds the reserve";
     const size_t imageBytes = 800 * 600 * 4;
