@@ -262,7 +262,7 @@ void ClockRow(const Results& r, std::vector<Row>& rows)
     bool met = *backwards == 0 && *excess <= kClockStepMsAtMost && *deviation <= kClockDeviationMsAtMost;
     double rate = r.Number("BM_AudioClock.rate").value_or(0);
     rows.push_back({what,
-                    Short(*backwards) + " steps backwards; each step differs from the wall clock's by at most " +
+                    Fixed(*backwards, 0) + " steps backwards; each step differs from the wall clock's by at most " +
                         Ms(*excess) + " (largest step " + Ms(r.Number("BM_AudioClock.max_step_ms").value_or(0)) +
                         "); standard deviation " + Ms(*deviation) + ". The position runs at " + Fixed(rate, 4) +
                         "× the wall clock's pace, the dummy device's (" + Fixed((rate - 1) * 1000, 1) +
