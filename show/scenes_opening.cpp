@@ -34,25 +34,27 @@ constexpr double kCaptionFadeRate = 0.11764705882352941;   // per second: in ove
 constexpr int kFullScale = 32768;            // level of a full-scale peak
 constexpr float kLevelWeight = 0.8f;         // share of the head's alpha that follows the level
 
-// Advances the beat state at music time T and, while a beat shakes, moves (x, y)
-// by the next shake offsets. At most one beat is taken per frame.
-void ShakeOnBeat(Show& show, double T, double& x, double& y)
+// Advances the beat state at music time T and returns the creature's jolt:
+// the next shake offsets while a beat shakes, none otherwise. At most one beat
+// is taken per frame.
+ShakeOffset ShakeOnBeat(Show& show, double T)
 {
     if (show.beatIndex < kBeatCount && T > BeatTimes[show.beatIndex])
         show.shaking = true;
     if (!show.shaking)
-        return;
+        return {0, 0};
     if (BeatTimes[show.beatIndex] + kBeatShakeSeconds < T) {
         show.beatIndex += 1;
         show.shaking = false;
     }
-    const ShakeOffset offset = show.ShakeStep();
-    x += offset.dx;
-    y += offset.dy;
+    return show.ShakeStep();
 }
 
 void DrawCreature(Show& show, SDL_Surface* screen, double T)
 {
+    // The beats move on, and step the shake generator, whether or not there
+    // is a creature to draw.
+    const ShakeOffset jolt = ShakeOnBeat(show, T);
     SDL_Surface* creature = show.sprites[kCreature];
     if (creature == nullptr)
         return;
@@ -65,12 +67,13 @@ void DrawCreature(Show& show, SDL_Surface* screen, double T)
         x = radius * std::sin(T) + restX;
         y = radius * std::cos(T) + restY;
     }
-    ShakeOnBeat(show, T, x, y);
+    x += jolt.dx;
+    y += jolt.dy;
     if (T > kCreatureFadeStart) {
         const double fade = 1 - (T - kCreatureFadeStart) * kCreatureFadeRate;
-        DrawFaded(screen, show.sprites[kCreatureCanvas], creature, fade, ToCoordinate(x), ToCoordinate(y));
+        DrawFaded(screen, show.sprites[kCreatureCanvas], creature, fade, x, y);
     } else {
-        DrawImage(screen, creature, ToCoordinate(x), ToCoordinate(y));
+        DrawImage(screen, creature, x, y);
     }
 }
 

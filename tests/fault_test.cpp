@@ -375,8 +375,11 @@ void RunWithoutPicture(const std::string& name)
     }
     FaultyResources tested;
     tested.Break(name, Fault::Missing);
+    // Before the twins start: finding the scenes runs shows of its own, whose
+    // audio teardown would free the twins' streams.
+    const std::vector<double> times = ScheduleFor(ScenesUsing(name));
     TwinShows twins(tested, reference);
-    RunRecord record = RunTwins(twins, ScheduleFor(ScenesUsing(name)), [&](RunRecord& r, double T) {
+    RunRecord record = RunTwins(twins, times, [&](RunRecord& r, double T) {
         if (!SameScreen(twins.screen, twins.otherScreen))
             Note(r, twins.show, T, "differs from the show with an invisible " + name);
     });
