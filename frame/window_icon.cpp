@@ -9,6 +9,14 @@ namespace {
 
 constexpr int kMaskBitsPerByte = 8;
 
+// The window keeps using the icon and its mask until the process ends. They
+// are held here, where they stay reachable, and replaced if the icon is set again.
+struct WindowIcon {
+    SDL_Surface* surface = nullptr;
+    Uint8* mask = nullptr;
+};
+WindowIcon windowIcon;
+
 }  // namespace
 
 Uint8* BuildIconMask(SDL_Surface* icon)
@@ -54,9 +62,9 @@ SDL_Surface* LoadWindowIcon()
         SDL_FreeSurface(loaded);
         return nullptr;
     }
-    // The window keeps using both until the process ends.
-    static Uint8* mask = nullptr;
-    mask = built;
-    SDL_WM_SetIcon(loaded, mask);
+    SDL_WM_SetIcon(loaded, built);
+    SDL_FreeSurface(windowIcon.surface);
+    std::free(windowIcon.mask);
+    windowIcon = {loaded, built};
     return loaded;
 }

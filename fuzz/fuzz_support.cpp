@@ -18,14 +18,16 @@ uint32_t BigEndian32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-uint32_t LittleEndian32(const uint8_t* p)
+// A little-endian field of `bytes` bytes at `offset`, read as SDL reads a
+// header from memory: bytes past the end of the input count as zero.
+uint32_t LittleEndianField(const uint8_t* data, size_t size, size_t offset, int bytes)
 {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint16_t LittleEndian16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        if (offset + i < size)
+            value |= uint32_t(data[offset + i]) << (8 * i);
+    }
+    return value;
 }
 
 uint64_t Magnitude(uint32_t value)
@@ -77,11 +79,13 @@ bool DeclaresHugePicture(const uint8_t* data, size_t size)
     constexpr uint32_t kCoreHeaderBytes = 12;  // the old header with 16-bit sizes
     if (size >= kPngSizeAt + 8 && std::memcmp(data, "\x89PNG", 4) == 0)
         return uint64_t(BigEndian32(data + kPngSizeAt)) * BigEndian32(data + kPngSizeAt + 4) > kMaxPixels;
-    if (size >= kBmpSizeAt + 8 && data[0] == 'B' && data[1] == 'M') {
-        if (LittleEndian32(data + kBmpHeaderSizeAt) == kCoreHeaderBytes)
-            return uint64_t(LittleEndian16(data + kBmpSizeAt)) * LittleEndian16(data + kBmpSizeAt + 2) > kMaxPixels;
-        return Magnitude(LittleEndian32(data + kBmpSizeAt)) * Magnitude(LittleEndian32(data + kBmpSizeAt + 4)) >
-               kMaxPixels;
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+        int fieldBytes = LittleEndianField(data, size, kBmpHeaderSizeAt, 4) == kCoreHeaderBytes ? 2 : 4;
+        uint32_t w = LittleEndianField(data, size, kBmpSizeAt, fieldBytes);
+        uint32_t h = LittleEndianField(data, size, kBmpSizeAt + fieldBytes, fieldBytes);
+        if (fieldBytes == 2)
+            return uint64_t(w) * h > kMaxPixels;
+        return Magnitude(w) * Magnitude(h) > kMaxPixels;
     }
     return false;
 }

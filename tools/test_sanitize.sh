@@ -19,6 +19,11 @@ JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:detect_odr_violation=2"
 export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# The display is presented without GL (SDL's software renderer, no accelerated
+# window framebuffer), so Mesa's GL driver and the blocks it leaves behind at
+# exit (see tools/lsan.supp) stay out of the runs.
+export SDL_RENDER_DRIVER=software
+export SDL_FRAMEBUFFER_ACCELERATION=0
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
