@@ -8,13 +8,14 @@
 #   sh tools/fuzz.sh [SECONDS_PER_TARGET]    (default 60)
 #
 # The executions of each target are written to build-fuzz/fuzz-stats.txt.
+# FUZZ_TARGETS (default: every target) names the ones to run.
 set -e
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 BUILD=build-fuzz
 JOBS=${JOBS:-$(nproc)}
 CLANG_VERSION=14
-TARGETS="png_loader_fuzzer bmp_loader_fuzzer window_icon_fuzzer ogg_stream_fuzzer fade_copy_fuzzer"
+TARGETS=${FUZZ_TARGETS:-"png_loader_fuzzer bmp_loader_fuzzer window_icon_fuzzer ogg_stream_fuzzer fade_copy_fuzzer"}
 HANG_SECONDS=10      # one input running longer than this is a hang
 MAX_INPUT_BYTES=1600000  # room for the largest picture of the show
 
