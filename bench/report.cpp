@@ -287,10 +287,22 @@ void LiveRows(const Results& r, std::vector<Row>& rows)
                "between flips " + Ms(r.Number("live." + who + ".work_median_ms").value_or(0)) + " median, " +
                Ms(r.Number("live." + who + ".work_max_ms").value_or(0)) + " at most";
     };
+    // Where the two ran at different paces, the processor time per flip
+    // compares the same work; the larger of the two ratios is judged.
     double ratio = *show / *loop;
+    double showFlips = r.Number("live.show.flips_per_s").value_or(0) * r.Number("live.show.wall_s").value_or(0);
+    double loopFlips = r.Number("live.loop.flips_per_s").value_or(0) * r.Number("live.loop.wall_s").value_or(0);
+    std::string perFlip;
+    double judged = ratio;
+    if (showFlips > 0 && loopFlips > 0) {
+        double perFlipRatio = (*show / showFlips) / (*loop / loopFlips);
+        perFlip = "; per flip " + Times(perFlipRatio) + " (" + Ms(*show / showFlips * 1000) + " against " +
+                  Ms(*loop / loopFlips * 1000) + ")";
+        judged = std::max(ratio, perFlipRatio);
+    }
     rows.push_back({what + " for " + Short(*seconds) + " s: processor time",
                     Short(*show) + " s" + pacing("show"), "a bare fill-and-flip loop: " + Short(*loop) + " s" + pacing("loop"),
-                    Times(ratio), "≤ 1.3×", Met(ratio <= kLiveCpuRatioAtMost)});
+                    Times(ratio) + perFlip, "≤ 1.3×", Met(judged <= kLiveCpuRatioAtMost)});
     rows.push_back({what + ": peak resident memory", Short(*peak) + " MB",
                     "the loop: " + Short(r.Number("live.loop.peak_mb").value_or(0)) + " MB", "—", "≤ 64 MB",
                     Met(*peak <= kPeakMbAtMost)});
