@@ -14,6 +14,9 @@
 // a scene change reuses memory the process has already touched.
 TEST(ReserveImageMemory, KeepsFreedImageMemoryForTheNextScene)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's heap";
+#endif
     ReserveImageMemory();
     int calls = 0;
     while (WarmImageMemory() && calls < 100)
