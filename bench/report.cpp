@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -378,6 +379,11 @@ void PrintMachine(const Results& r)
     std::printf("## Machine\n\n");
     std::printf("- Processor: %s; %s cores\n", r.Text("machine.cpu").c_str(), r.Text("machine.cores").c_str());
     std::printf("- Load average when the run started: %s\n", r.Text("machine.load").c_str());
+    double load = std::atof(r.Text("machine.load", "0").c_str());
+    double cores = std::atof(r.Text("machine.cores", "0").c_str());
+    if (cores > 0 && load > cores)
+        std::printf("- More runnable work than cores at the start: the figures in processor time hold, those in "
+                    "wall-clock time (start-up, the clock, the live pacing) are stretched by waiting for a core\n");
     std::printf("- System: %s, kernel %s\n", r.Text("machine.os").c_str(), r.Text("machine.kernel").c_str());
     std::printf("- Libraries: %s\n", r.Text("machine.libraries").c_str());
     std::printf("- Build: %s, %s\n", r.Text("machine.build").c_str(), r.Text("machine.compiler").c_str());
