@@ -30,11 +30,13 @@ constexpr double kReactionLimitMs = 100;
 // most of it, by SDL's own design: closing the audio device waits about two
 // device buffers (about 95 ms), and leaving full screen on an X server without a
 // window manager waits out a 100 ms timeout for the manager's answer.
-#if defined(__SANITIZE_ADDRESS__)
-// The leak checker also scans the whole heap when the process exits.
-constexpr auto kExitLimit = 1500ms;
-#else
 constexpr auto kExitLimit = 500ms;
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized frames and the leak checker's scan of the heap at exit make times
+// meaningless; the exits themselves are still checked.
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
 #endif
 constexpr auto kRaceLimit = 30000ms;  // holding Space through every scene
 
@@ -203,8 +205,10 @@ TEST_F(LiveFaults, EscapeAtARandomMomentOfEverySceneEndsTheProgramAtOnce)
         std::map<std::string, double> at = Timing(timing);
         ASSERT_EQ(at.count("escape-seen") + at.count("loop-ended"), 2u) << "scene " << scene;
         double reactionMs = at["loop-ended"] - MonotonicMs(pressed);
-        EXPECT_LT(reactionMs, kReactionLimitMs) << "scene " << scene << ", Escape after " << delay.count() << " ms";
-        EXPECT_LT(took, kExitLimit) << "scene " << scene << ", Escape after " << delay.count() << " ms";
+        if (kTimed) {
+            EXPECT_LT(reactionMs, kReactionLimitMs) << "scene " << scene << ", Escape after " << delay.count() << " ms";
+            EXPECT_LT(took, kExitLimit) << "scene " << scene << ", Escape after " << delay.count() << " ms";
+        }
         EXPECT_EQ(Diagnostics(), "") << "scene " << scene;
         slowestReaction = std::max(slowestReaction, reactionMs);
         slowestExit = std::max(slowestExit, took);

@@ -28,8 +28,11 @@ export SDL_FRAMEBUFFER_ACCELERATION=0
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
+# The live show's full 263 s run is left to make test: here the capture below
+# takes the whole show through the sanitizers, and the run's wall-clock bound
+# does not hold for a sanitized start-up.
 echo "== test suite under the sanitizers"
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS")
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" -E '^Live\.PlaysToItsEndByItself$')
 
 if [ -x "$BUILD/vornak-capture" ]; then
     echo "== the whole show captured at 25 frames per second under the sanitizers"
