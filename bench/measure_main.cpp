@@ -151,31 +151,36 @@ int Startup(const Arguments& a)
     return 0;
 }
 
-// The live show and the bare fill-and-flip loop, each for the same time under
-// the X server with paced flips, alternating.
+// The live show and the bare fill-and-flip loop, side by side for the same
+// time under the same X server with paced flips, so that both meet the same
+// load of a shared machine.
 int Live(const Arguments& a)
 {
     const int runs = a.GetInt("runs", 3);
     const int seconds = a.GetInt("seconds", 30);
+    const std::vector<std::string> programs = {"loop", "show"};
     std::map<std::string, std::vector<double>> figures;
     for (int i = 0; i < runs; ++i) {
-        for (const std::string& who : {std::string("loop"), std::string("show")}) {
-            std::string flipsPath = TempPath(who + ".flips");
-            ProcessSpec spec{{a.Get(who)},
+        std::vector<ProcessSpec> specs;
+        for (const std::string& who : programs)
+            specs.push_back({{a.Get(who)},
                              {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
-                              "VORNAK_BENCH_FLIPS=" + flipsPath},
-                             ""};
-            ProcessRun run = RunFor(spec, std::chrono::seconds(seconds));
+                              "VORNAK_BENCH_FLIPS=" + TempPath(who + ".flips")},
+                             ""});
+        std::vector<ProcessRun> ran = RunTogetherFor(specs, std::chrono::seconds(seconds));
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const std::string& who = programs[p];
+            const std::string flipsPath = TempPath(who + ".flips");
             Pacing pacing = ReadPacing(flipsPath);
             unlink(flipsPath.c_str());
-            if (!Check(run, "the " + who + " (ended by SIGTERM)"))
+            if (!Check(ran[p], "the " + who + " (ended by SIGTERM)"))
                 return 1;
-            figures[who + ".cpu_s"].push_back(run.cpuSeconds);
-            figures[who + ".peak_mb"].push_back(static_cast<double>(run.peakResidentKb) / kKbPerMb);
+            figures[who + ".cpu_s"].push_back(ran[p].cpuSeconds);
+            figures[who + ".peak_mb"].push_back(static_cast<double>(ran[p].peakResidentKb) / kKbPerMb);
             figures[who + ".flips_per_s"].push_back(pacing.flipsPerSecond);
             figures[who + ".work_median_ms"].push_back(pacing.workMedianMs);
             figures[who + ".work_max_ms"].push_back(pacing.workMaxMs);
-            figures[who + ".wall_s"].push_back(run.wallSeconds);
+            figures[who + ".wall_s"].push_back(ran[p].wallSeconds);
         }
     }
     for (const auto& [name, values] : figures)

@@ -95,6 +95,19 @@ ProcessRun RunFor(const ProcessSpec& spec, std::chrono::milliseconds duration)
     return Finish(pid, started, started + duration, SIGTERM);
 }
 
+std::vector<ProcessRun> RunTogetherFor(const std::vector<ProcessSpec>& specs, std::chrono::milliseconds duration)
+{
+    auto started = Clock::now();
+    std::vector<pid_t> pids;
+    for (const ProcessSpec& spec : specs)
+        pids.push_back(Spawn(spec));
+    std::this_thread::sleep_until(started + duration);
+    std::vector<ProcessRun> runs;
+    for (pid_t pid : pids)
+        runs.push_back(Finish(pid, started, Clock::now(), SIGTERM));
+    return runs;
+}
+
 long long FileSize(const std::string& path)
 {
     struct stat info;

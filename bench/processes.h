@@ -25,6 +25,8 @@ struct ProcessSpec {
 ProcessRun RunToEnd(const ProcessSpec& spec, std::chrono::seconds limit);
 // Runs for `duration`, then sends SIGTERM (SIGKILL if it has not ended 10 s later).
 ProcessRun RunFor(const ProcessSpec& spec, std::chrono::milliseconds duration);
+// Runs all at the same time for `duration`, then ends each as RunFor does.
+std::vector<ProcessRun> RunTogetherFor(const std::vector<ProcessSpec>& specs, std::chrono::milliseconds duration);
 
 // The size of a file in bytes; -1 when it cannot be read.
 long long FileSize(const std::string& path);

@@ -85,7 +85,7 @@ if start_xvfb; then
     echo "== start-up under Xvfb"
     nice "$B/vornak-measure" startup --show "$B/vornak" --preload "$B/libvornak-bench-preload.so" \
         --runs "$STARTUP_RUNS" | tee -a "$RESULTS"
-    echo "== live show and bare flip loop under Xvfb, $LIVE_SECONDS s each"
+    echo "== live show and bare flip loop side by side under Xvfb, $LIVE_SECONDS s"
     nice "$B/vornak-measure" live --show "$B/vornak" --loop "$B/vornak-flip-loop" \
         --preload "$B/libvornak-bench-preload.so" --seconds "$LIVE_SECONDS" --runs "$LIVE_RUNS" | tee -a "$RESULTS"
 fi
