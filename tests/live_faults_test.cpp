@@ -38,7 +38,8 @@ constexpr bool kTimed = false;
 #else
 constexpr bool kTimed = true;
 #endif
-constexpr auto kRaceLimit = 30000ms;  // holding Space through every scene
+constexpr auto kRaceLimit = 60000ms;  // holding Space through every scene
+constexpr auto kQuitLimit = 20000ms;  // longer is a hang; how fast Escape acts is checked apart
 
 class LiveFaults : public LiveRig {
 protected:
@@ -143,7 +144,7 @@ TEST_F(LiveFaults, MissingTrackEscapeStillEndsTheShow)
     StartTestbed({"VORNAK_TESTBED_FAULTS=IDR_MUSIC=missing"});
     std::this_thread::sleep_for(1500ms);
     ASSERT_EQ(WaitFor(program_, 0ms), -1) << "the show is still running";
-    EXPECT_EQ(HoldUntilExit("Escape", 5000ms), 0);
+    EXPECT_EQ(HoldUntilExit("Escape", kQuitLimit), 0);
     EXPECT_EQ(Diagnostics(), "");
 }
 
@@ -156,7 +157,7 @@ TEST_F(LiveFaults, NoAudioDevicePlaysSilentlyInRealTime)
     std::this_thread::sleep_for(2000ms);
     AskForPosition();
     double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    EXPECT_EQ(HoldUntilExit("Escape", 5000ms), 0);
+    EXPECT_EQ(HoldUntilExit("Escape", kQuitLimit), 0);
     std::vector<std::string> lines = Lines(Diagnostics());
     ASSERT_GE(lines.size(), 2u) << Diagnostics();
     EXPECT_EQ(lines[0], "No audio output device: playing silently");
@@ -198,7 +199,7 @@ TEST_F(LiveFaults, EscapeAtARandomMomentOfEverySceneEndsTheProgramAtOnce)
         ASSERT_EQ(WaitFor(program_, 0ms), -1) << "scene " << scene << ": still running before Escape";
         Hold("Escape");
         auto pressed = Clock::now();
-        int status = WaitFor(program_, 5000ms);
+        int status = WaitFor(program_, kQuitLimit);
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
         Release("Escape");
         EXPECT_EQ(status, 0) << "scene " << scene;

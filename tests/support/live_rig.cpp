@@ -110,10 +110,13 @@ void LiveRig::StartShow(const std::string& binary, const std::vector<std::string
     std::vector<std::string> all = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
     all.insert(all.end(), env.begin(), env.end());
     program_ = Spawn({binary}, all, errPath_);
-    for (int i = 0; i < 200; ++i) {
+    // Generous: a sanitized start on a machine shared with other builds is slow.
+    const auto deadline = Clock::now() + 60s;
+    while (Clock::now() < deadline) {
         if (Xdo("search --name 'Krumlo - VORNAK'") == 0)
             return;
-        std::this_thread::sleep_for(25ms);
+        if (WaitFor(program_, 25ms) >= 0)
+            break;  // it ended without a window
     }
     FAIL() << "the show's window did not appear";
 }
