@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -681,6 +682,7 @@ TEST(Growth, TenRunsOfTheWholeShowKeepResidentMemoryWithinOneMegabyte)
     for (int run = 2; run <= 10; ++run)
         RunWholeShow();
     long afterTenth = ResidentBytes();
+    std::printf("resident after the first run %ld bytes, after the tenth %ld bytes\n", afterFirst, afterTenth);
     EXPECT_LT(afterTenth - afterFirst, kAllowedGrowth)
         << "after the first run " << afterFirst << " bytes, after the tenth " << afterTenth;
 }
