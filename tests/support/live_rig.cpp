@@ -1,6 +1,7 @@
 #include "support/live_rig.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,13 +13,6 @@
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-constexpr int kFirstDisplay = 200;   // X display numbers used by the tests
-constexpr int kDisplayChoices = 700;
-
-}  // namespace
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& errPath)
 {
@@ -84,19 +78,44 @@ void LiveRig::TearDown()
 void LiveRig::StartServer()
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        // Another test may hold a display number: each attempt takes the next one.
-        display_ = ":" + std::to_string(kFirstDisplay + (getpid() + attempt) % kDisplayChoices);
-        server_ = Spawn({"Xvfb", display_, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {}, "");
-        for (int i = 0; i < 100; ++i) {
-            if (Xdo("getdisplaygeometry") == 0)
-                return;
-            if (WaitFor(server_, 50ms) >= 0)
-                break;  // the server gave up, most likely on a display in use
+        // Xvfb picks a free display itself and names it on a pipe, so tests
+        // running at the same time (here or in another checkout) never share one.
+        int names[2];
+        ASSERT_EQ(pipe(names), 0);
+        server_ = Spawn({"Xvfb", "-displayfd", std::to_string(names[1]), "-screen", "0", "800x600x24", "-nolisten",
+                         "tcp"},
+                        {}, "");
+        close(names[1]);
+        std::string number = ReadDisplayNumber(names[0]);
+        close(names[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+            for (int i = 0; i < 100 && WaitFor(server_, 0ms) < 0; ++i) {
+                if (Xdo("getdisplaygeometry") == 0)
+                    return;
+                std::this_thread::sleep_for(50ms);
+            }
         }
         kill(server_, SIGKILL);
         WaitFor(server_, 2000ms);
     }
-    FAIL() << "Xvfb did not start on " << display_;
+    FAIL() << "Xvfb did not start";
+}
+
+std::string LiveRig::ReadDisplayNumber(int fd)
+{
+    std::string number;
+    const auto deadline = Clock::now() + 20s;
+    while (Clock::now() < deadline) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char c;
+        if (read(fd, &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    return number;
 }
 
 int LiveRig::Xdo(const std::string& args)

@@ -27,6 +27,8 @@ protected:
     // X connections to a fresh Xvfb fail now and then: the connection is
     // retried, never an assertion.
     void StartServer();
+    // The display number Xvfb writes on the pipe `fd` once it listens; empty if none.
+    static std::string ReadDisplayNumber(int fd);
     int Xdo(const std::string& args);
     // Starts the program (by default the show itself) and waits for its window.
     void StartShow(const std::string& binary = VORNAK_BINARY, const std::vector<std::string>& env = {});
