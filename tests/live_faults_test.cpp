@@ -24,13 +24,15 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Bounds that tell "ends at once" from "plays on", wide enough for a shared,
+// loaded machine; how fast Escape acts is measured by make bench, not here.
 // From Escape going down to the end of the show's loop: the program's own reaction.
-constexpr double kReactionLimitMs = 100;
+constexpr double kReactionLimitMs = 1000;
 // From Escape going down to the end of the process. Shutting SDL down takes
 // most of it, by SDL's own design: closing the audio device waits about two
 // device buffers (about 95 ms), and leaving full screen on an X server without a
 // window manager waits out a 100 ms timeout for the manager's answer.
-constexpr auto kExitLimit = 500ms;
+constexpr auto kExitLimit = 3000ms;
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized frames and the leak checker's scan of the heap at exit make times
 // meaningless; the exits themselves are still checked.
