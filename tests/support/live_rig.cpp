@@ -128,14 +128,21 @@ void LiveRig::StartShow(const std::string& binary, const std::vector<std::string
 {
     std::vector<std::string> all = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
     all.insert(all.end(), env.begin(), env.end());
-    program_ = Spawn({binary}, all, errPath_);
-    // Generous: a sanitized start on a machine shared with other builds is slow.
-    const auto deadline = Clock::now() + 60s;
-    while (Clock::now() < deadline) {
-        if (Xdo("search --name 'Krumlo - VORNAK'") == 0)
-            return;
-        if (WaitFor(program_, 25ms) >= 0)
-            break;  // it ended without a window
+    // Now and then a start on these machines never shows its window (a lost X
+    // connection): the harness starts again, the assertions stay as they are.
+    constexpr int kStartAttempts = 3;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        program_ = Spawn({binary}, all, errPath_);
+        // Generous: a sanitized start on a machine shared with other builds is slow.
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline) {
+            if (Xdo("search --name 'Krumlo - VORNAK'") == 0)
+                return;
+            if (WaitFor(program_, 25ms) >= 0)
+                break;  // it ended without a window
+        }
+        kill(program_, SIGKILL);
+        waitpid(program_, nullptr, 0);
     }
     FAIL() << "the show's window did not appear";
 }
