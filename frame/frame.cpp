@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "frame/debug_print.h"
@@ -28,6 +29,36 @@ constexpr DWORD kAudioRate = 44100;   // Hz
 void AskForPacedFlips()
 {
     setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
+}
+
+// When SDL cannot reach the display (no X server, or a connection refused for
+// a moment) it falls back to drivers that draw into memory and show nothing:
+// the show would play unseen and report success. Those drivers are taken only
+// when SDL_VIDEODRIVER names them, as the tests and the capture tool do.
+bool VideoDriverShowsAPicture()
+{
+    static const char* const kUnseenDrivers[] = {"offscreen", "dummy"};
+    char name[32];
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr)
+        return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && std::strcmp(asked, name) == 0)
+        return true;
+    for (const char* unseen : kUnseenDrivers) {
+        if (std::strcmp(name, unseen) == 0) {
+            SDL_SetError("no display to show the picture on (only SDL's %s video driver started)", name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OpenSdl()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        return false;
+    std::atexit(SDL_Quit);
+    return VideoDriverShowsAPicture();
 }
 
 void RunApp(App* app)
@@ -65,11 +96,10 @@ void FrameStartUp()
 {
     frameState.screen = nullptr;
     AskForPacedFlips();
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    if (!OpenSdl()) {
         DebugPrint("Unable to open SDL: %s\n", SDL_GetError());
         Fatal();
     }
-    std::atexit(SDL_Quit);
     LoadWindowIcon();
     SDL_ShowCursor(SDL_DISABLE);
     frameState.screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth,

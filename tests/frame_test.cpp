@@ -194,6 +194,31 @@ TEST(FrameExit, UnusableVideoDriverIsFatalWithItsMessage)
         ::testing::ExitedWithCode(1), "^Unable to open SDL: ");
 }
 
+// Without a display SDL falls back to a driver that shows nothing; the show
+// must not play unseen and end with status 0.
+TEST(FrameExit, NoDisplayIsFatalRatherThanAnUnseenShow)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("DISPLAY", ":99999", 1);
+            FrameStartUp();
+        },
+        ::testing::ExitedWithCode(1), "Unable to open SDL: no display to show the picture on");
+}
+
+TEST(FrameExit, ADriverThatShowsNothingIsTakenWhenAskedForByName)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            FrameStartUp();
+            FrameShutDown(new ScriptedApp);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(DebugPrint, WritesOneLineAndCutsLongTextsKeepingTheNewline)
 {
     StderrCapture err;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -120,16 +121,35 @@ std::string LiveRig::ReadDisplayNumber(int fd)
 
 int LiveRig::Xdo(const std::string& args)
 {
-    std::string command = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
-    return std::system(command.c_str());
+    // Xvfb refuses a connection now and then (EAGAIN, a few in a hundred on
+    // these machines): a key that was never sent would fail the test for the
+    // harness's sake, so a refused connection is tried again.
+    constexpr int kConnectAttempts = 10;
+    const std::string command = "DISPLAY=" + display_ + " xdotool " + args + " 2>&1";
+    int status = -1;
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+        FILE* out = popen(command.c_str(), "r");
+        if (out == nullptr)
+            return -1;
+        std::string text;
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, out) != nullptr)
+            text += chunk;
+        status = pclose(out);
+        if (text.find("Can't open display") == std::string::npos)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void LiveRig::StartShow(const std::string& binary, const std::vector<std::string>& env)
 {
     std::vector<std::string> all = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
     all.insert(all.end(), env.begin(), env.end());
-    // Now and then a start on these machines never shows its window (a lost X
-    // connection): the harness starts again, the assertions stay as they are.
+    // Xvfb refuses a connection now and then; the program then ends at once
+    // with "Unable to open SDL: ..." and the harness starts it again. The
+    // assertions stay as they are.
     constexpr int kStartAttempts = 3;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         program_ = Spawn({binary}, all, errPath_);
