@@ -6,14 +6,19 @@
 //   vornak-measure live    --show PATH --loop PATH --preload LIB [--seconds S] [--runs N]
 //   vornak-measure offline --capture PATH [--runs N]
 //   vornak-measure video   --capture PATH --show PATH --dir DIR [--seconds S] [--runs N]
+//   vornak-measure escape  --testbed PATH --loop PATH [--runs N]
 //   vornak-measure report  RESULTS
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processes.h"
@@ -255,6 +260,140 @@ int Video(const Arguments& a)
     return 0;
 }
 
+constexpr int kSceneCount = 15;
+constexpr const char* kShowCaption = "Krumlo - VORNAK";
+constexpr const char* kLoopCaption = "vornak-flip-loop";
+constexpr auto kWindowLimit = 30s;
+constexpr auto kEscapeLimit = 20000ms;  // longer is a hang
+constexpr int kEscapeSeed = 2026;       // the same moments in every run of make bench
+constexpr int kEarliestEscapeMs = 300, kLatestEscapeMs = 1500;  // after the window appears
+
+using Clock = std::chrono::steady_clock;
+
+// xdotool on the X server of DISPLAY; its exit status. Xvfb refuses a
+// connection now and then, and a key that was never sent would be a hang.
+int Xdo(const std::string& args)
+{
+    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    for (int attempt = 1; attempt < 5 && status != 0 && args.rfind("search", 0) != 0; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        status = std::system(command.c_str());
+    }
+    return status;
+}
+
+bool WaitForWindow(pid_t pid, const std::string& caption)
+{
+    const auto deadline = Clock::now() + kWindowLimit;
+    while (Clock::now() < deadline) {
+        if (Xdo("search --name '" + caption + "'") == 0)
+            return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+double MonotonicMs(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// When the testbed's loop ended, in milliseconds of the monotonic clock; 0 when not written.
+double LoopEndedMs(const std::string& timingPath)
+{
+    double at = 0;
+    if (FILE* in = std::fopen(timingPath.c_str(), "r")) {
+        char event[32];
+        double ms = 0;
+        while (std::fscanf(in, "%31s %lf", event, &ms) == 2) {
+            if (std::string(event) == "loop-ended")
+                at = ms;
+        }
+        std::fclose(in);
+    }
+    return at;
+}
+
+struct EscapeRun {
+    bool ok = false;
+    double sendMs = 0;      // xdotool's own run, the key going down somewhere inside it
+    double loopEndMs = 0;   // from xdotool's start to the end of the show's loop (testbed only)
+    double exitMs = 0;      // from xdotool's start to the end of the process
+};
+
+// Starts the program, waits for its window and a random moment, holds Escape
+// until the program ends.
+EscapeRun HoldEscape(const ProcessSpec& spec, const std::string& caption, std::mt19937& random,
+                     const std::string& timingPath)
+{
+    EscapeRun result;
+    const pid_t pid = Start(spec);
+    const auto started = Clock::now();
+    if (pid < 0 || !WaitForWindow(pid, caption)) {
+        WaitForEnd(pid, started, 0ms);
+        return result;
+    }
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(kEarliestEscapeMs, kLatestEscapeMs)(random)));
+    const auto pressing = Clock::now();
+    Xdo("keydown Escape");
+    const auto sent = Clock::now();
+    ProcessRun run = WaitForEnd(pid, started, kEscapeLimit);
+    const auto ended = Clock::now();
+    Xdo("keyup Escape");
+    result.ok = run.started && run.status == 0;
+    result.sendMs = std::chrono::duration<double, std::milli>(sent - pressing).count();
+    result.exitMs = std::chrono::duration<double, std::milli>(ended - pressing).count();
+    if (!timingPath.empty())
+        result.loopEndMs = LoopEndedMs(timingPath) - MonotonicMs(pressing);
+    return result;
+}
+
+// Escape held at a random moment of each scene, the show's testbed (the program
+// started in a chosen scene, writing when its loop ended) and the bare flip
+// loop taking turns: from the key to the end of the show's loop and to the end
+// of each process. The key is sent by xdotool, whose own run is counted in.
+int Escape(const Arguments& a)
+{
+    const int runs = std::max(1, a.GetInt("runs", 20));
+    std::mt19937 random(kEscapeSeed);
+    std::vector<double> loopEnd, showExit, loopExit, send;
+    const std::string timingPath = TempPath("escape.timing");
+    for (int i = 0; i < runs; ++i) {
+        unlink(timingPath.c_str());
+        ProcessSpec show{{a.Get("testbed")},
+                         {"SDL_AUDIODRIVER=dummy", "VORNAK_TESTBED_SCENE=" + std::to_string(i % kSceneCount),
+                          "VORNAK_TESTBED_TIMING=" + timingPath},
+                         ""};
+        EscapeRun s = HoldEscape(show, kShowCaption, random, timingPath);
+        EscapeRun l = HoldEscape({{a.Get("loop")}, {"SDL_AUDIODRIVER=dummy"}, ""}, kLoopCaption, random, "");
+        if (!s.ok || !l.ok || s.loopEndMs <= 0) {
+            std::fprintf(stderr, "vornak-measure: run %d: Escape did not end the %s with status 0\n", i + 1,
+                         s.ok && s.loopEndMs > 0 ? "flip loop" : "show");
+            return 1;
+        }
+        loopEnd.push_back(s.loopEndMs);
+        showExit.push_back(s.exitMs);
+        loopExit.push_back(l.exitMs);
+        send.push_back(s.sendMs);
+        send.push_back(l.sendMs);
+    }
+    unlink(timingPath.c_str());
+    Print("escape.loop_end_median_ms", Median(loopEnd));
+    Print("escape.loop_end_max_ms", *std::max_element(loopEnd.begin(), loopEnd.end()));
+    Print("escape.exit_median_ms", Median(showExit));
+    Print("escape.exit_max_ms", *std::max_element(showExit.begin(), showExit.end()));
+    Print("escape.reference_exit_median_ms", Median(loopExit));
+    Print("escape.reference_exit_max_ms", *std::max_element(loopExit.begin(), loopExit.end()));
+    Print("escape.send_median_ms", Median(send));
+    Print("escape.runs", runs);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -268,8 +407,10 @@ int main(int argc, char** argv)
         return Offline(a);
     if (a.command == "video")
         return Video(a);
+    if (a.command == "escape")
+        return Escape(a);
     if (a.command == "report" && a.rest.size() == 1)
         return WriteReport(a.rest[0]) ? 0 : 1;
-    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video [--name value ...] | report RESULTS\n");
+    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape [--name value ...] | report RESULTS\n");
     return 2;
 }

@@ -108,6 +108,16 @@ std::vector<ProcessRun> RunTogetherFor(const std::vector<ProcessSpec>& specs, st
     return runs;
 }
 
+pid_t Start(const ProcessSpec& spec)
+{
+    return Spawn(spec);
+}
+
+ProcessRun WaitForEnd(pid_t pid, Clock::time_point started, std::chrono::milliseconds limit)
+{
+    return Finish(pid, started, Clock::now() + limit, SIGKILL);
+}
+
 long long FileSize(const std::string& path)
 {
     struct stat info;

@@ -3,6 +3,8 @@
 // waited for) and peak resident memory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -27,6 +29,12 @@ ProcessRun RunToEnd(const ProcessSpec& spec, std::chrono::seconds limit);
 ProcessRun RunFor(const ProcessSpec& spec, std::chrono::milliseconds duration);
 // Runs all at the same time for `duration`, then ends each as RunFor does.
 std::vector<ProcessRun> RunTogetherFor(const std::vector<ProcessSpec>& specs, std::chrono::milliseconds duration);
+
+// Starts the process and leaves it running; -1 when it cannot be started.
+pid_t Start(const ProcessSpec& spec);
+// Waits up to `limit` for a process that Start started at `started`; killed
+// (SIGKILL) when it has not ended by then.
+ProcessRun WaitForEnd(pid_t pid, std::chrono::steady_clock::time_point started, std::chrono::milliseconds limit);
 
 // The size of a file in bytes; -1 when it cannot be read.
 long long FileSize(const std::string& path);

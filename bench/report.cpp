@@ -32,6 +32,7 @@ constexpr double kClockStepMsAtMost = 1;
 constexpr double kClockDeviationMsAtMost = 1;
 constexpr double kLiveCpuRatioAtMost = 1.3;
 constexpr double kPeakMbAtMost = 64;
+constexpr double kEscapeMsAtMost = 100;
 
 class Results {
 public:
@@ -337,6 +338,31 @@ void VideoRow(const Results& r, std::vector<Row>& rows)
                     Times(ours / theirs), target, Met(ours < theirs)});
 }
 
+void EscapeRow(const Results& r, std::vector<Row>& rows)
+{
+    auto loopEnd = r.Number("escape.loop_end_max_ms");
+    auto exitMedian = r.Number("escape.exit_median_ms");
+    auto exitMax = r.Number("escape.exit_max_ms");
+    auto reference = r.Number("escape.reference_exit_median_ms");
+    auto runs = r.Number("escape.runs");
+    const std::string what = "Escape held at a random moment of each scene, under Xvfb: from the key to the "
+                             "program's end";
+    const std::string target = "every run ≤ 100 ms, status 0";
+    if (!loopEnd || !exitMedian || !exitMax || !reference || !runs) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    rows.push_back({what,
+                    Short(*runs) + " runs, every scene: the process ends after " + Ms(*exitMedian) + " median, " +
+                        Ms(*exitMax) + " at most; the show's loop has ended after " +
+                        Ms(r.Number("escape.loop_end_median_ms").value_or(0)) + " median, " + Ms(*loopEnd) +
+                        " at most. Counted from the start of `xdotool`, which sends the key (its run: " +
+                        Ms(r.Number("escape.send_median_ms").value_or(0)) + " median)",
+                    "the bare fill-and-flip loop ending on the same key: " + Ms(*reference) + " median, " +
+                        Ms(r.Number("escape.reference_exit_max_ms").value_or(0)) + " at most",
+                    Times(*exitMedian / *reference), target, Met(*exitMax <= kEscapeMsAtMost)});
+}
+
 void PrintSceneTables(const Results& r)
 {
     auto floor = r.BenchMs("BM_ScreenMemcpy");
@@ -413,6 +439,7 @@ bool WriteReport(const std::string& resultsPath)
     ClockRow(r, rows);
     LiveRows(r, rows);
     VideoRow(r, rows);
+    EscapeRow(r, rows);
     PrintRows(rows);
     PrintSceneTables(r);
     return true;

@@ -18,7 +18,7 @@ namespace {
 constexpr int kSampleRate = 44100;                      // frames per second
 constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * 2;           // 16-bit stereo
-constexpr int kDeviceBufferFrames = 2048;               // about 46 ms
+constexpr int kDeviceBufferFrames = 1024;               // about 23 ms
 constexpr int kLevelWindowFrames = kSampleRate / 50;    // 20 ms
 constexpr int kHistoryFrames = 1 << 15;                 // about 0.74 s of decoded sound
 constexpr int kMaxStreams = 4;

@@ -31,14 +31,14 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$BUILD" -j "$JOBS" --target vornak vornak-capture vornak-bench vornak-measure \
-    vornak-flip-loop vornak-bench-preload
+    vornak-flip-loop vornak-bench-preload vornak-testbed
 B="$ROOT/$BUILD"
 case "$BUILD" in /*) B="$BUILD" ;; esac
 
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
-    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1
+    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5
 else
-    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3
+    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20
 fi
 STARTED=$(date +%s)
 
@@ -88,6 +88,9 @@ if start_xvfb; then
     echo "== live show and bare flip loop side by side under Xvfb, $LIVE_SECONDS s"
     nice "$B/vornak-measure" live --show "$B/vornak" --loop "$B/vornak-flip-loop" \
         --preload "$B/libvornak-bench-preload.so" --seconds "$LIVE_SECONDS" --runs "$LIVE_RUNS" | tee -a "$RESULTS"
+    echo "== Escape at a random moment of every scene under Xvfb, $ESCAPE_RUNS runs"
+    nice "$B/vornak-measure" escape --testbed "$B/tests/vornak-testbed" --loop "$B/vornak-flip-loop" \
+        --runs "$ESCAPE_RUNS" | tee -a "$RESULTS"
 fi
 
 if command -v ffmpeg >/dev/null 2>&1; then
