@@ -56,8 +56,8 @@ TEST_F(Live, ReturnWritesTheSceneAndMusicTime)
 
 TEST_F(Live, PlaysToItsEndByItself)
 {
-    auto start = Clock::now();
     StartShow();
+    auto start = Clock::now();  // the window is up, the track has just started
     int status = WaitFor(program_, 300000ms);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(status, 0);

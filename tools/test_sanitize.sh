@@ -28,15 +28,8 @@ export SDL_FRAMEBUFFER_ACCELERATION=0
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
-# The runs of the real program under Xvfb (Live.*, LiveFaults.*) are left to
-# make test: here the capture below takes the whole show through the
-# sanitizers. Sanitized, their wall-clock bounds do not hold on a loaded
-# machine (the window at times takes over a minute to appear), and the run
-# with every image missing ends with a leak report of two blocks of a library
-# unloaded before exit (no frames to name it), which is still to be traced.
 echo "== test suite under the sanitizers"
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" \
-    -E '^(Live|LiveFaults)\.')
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS")
 
 if [ -x "$BUILD/vornak-capture" ]; then
     echo "== the whole show captured at 25 frames per second under the sanitizers"
