@@ -34,7 +34,7 @@ void AskForPacedFlips()
 // When SDL cannot reach the display (no X server, or a connection refused for
 // a moment) it falls back to drivers that draw into memory and show nothing:
 // the show would play unseen and report success. Those drivers are taken only
-// when SDL_VIDEODRIVER names them, as the tests and the capture tool do.
+// when SDL_VIDEODRIVER names them, as the tests do.
 bool VideoDriverShowsAPicture()
 {
     static const char* const kUnseenDrivers[] = {"offscreen", "dummy"};
