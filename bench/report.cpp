@@ -353,7 +353,7 @@ void EscapeRow(const Results& r, std::vector<Row>& rows)
         return;
     }
     rows.push_back({what,
-                    Short(*runs) + " runs, every scene: the process ends after " + Ms(*exitMedian) + " median, " +
+                    std::to_string(static_cast<int>(*runs)) + " runs, every scene: the process ends after " + Ms(*exitMedian) + " median, " +
                         Ms(*exitMax) + " at most; the show's loop has ended after " +
                         Ms(r.Number("escape.loop_end_median_ms").value_or(0)) + " median, " + Ms(*loopEnd) +
                         " at most. Counted from the start of `xdotool`, which sends the key (its run: " +
