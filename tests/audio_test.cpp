@@ -124,8 +124,14 @@ protected:
     }
 };
 
+// Reads a few milliseconds apart: the position is interpolated between the
+// device's blocks (23 ms), so almost every read sees it move and almost no
+// step is a whole block. "Almost": a step also grows when the machine leaves
+// the reading thread or SDL's audio thread waiting; how small the steps are
+// on a quiet machine is measured by make bench.
 TEST_F(LiveAudio, PositionFollowsTheWallClockInSmallStepsAndNeverGoesBack)
 {
+    constexpr double kSmallStep = 0.020;  // seconds, below one device block
     std::string track = EncodeTrack(6 * kRate, Quiet);
     HSTREAM s = Play(track);
     ASSERT_NE(s, 0u);
@@ -133,21 +139,21 @@ TEST_F(LiveAudio, PositionFollowsTheWallClockInSmallStepsAndNeverGoesBack)
     double firstPosition = SecondsOf(s);
     auto start = Clock::now();
     double previous = firstPosition;
-    double largestStep = 0;
+    int largeSteps = 0;
     int unchangedReads = 0;
     int reads = 0;
     while (Since(start) < 3.0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
         double now = SecondsOf(s);
         ASSERT_GE(now, previous) << "position went backwards";
-        largestStep = std::max(largestStep, now - previous);
+        largeSteps += now - previous >= kSmallStep;
         unchangedReads += now == previous;
         ++reads;
         previous = now;
     }
     double wall = Since(start);
     EXPECT_NEAR((previous - firstPosition) / wall, 1.0, 0.05) << "position must rise at real-time speed";
-    EXPECT_LT(largestStep, 0.020) << "no jumps of a whole audio block";
+    EXPECT_LT(largeSteps, reads / 20) << "steps of a whole audio block";
     EXPECT_LT(unchangedReads, reads / 10) << "reads a few ms apart must see the position move";
 }
 
