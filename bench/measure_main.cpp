@@ -325,18 +325,34 @@ struct EscapeRun {
     double exitMs = 0;      // from xdotool's start to the end of the process
 };
 
+// Starts the program and waits for its window; the process, or -1 when no
+// window appeared. A start whose X connection Xvfb refused ends at once
+// without a window and is made again.
+pid_t StartWithWindow(const ProcessSpec& spec, const std::string& caption, Clock::time_point& started)
+{
+    constexpr int kStartAttempts = 3;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        const pid_t pid = Start(spec);
+        started = Clock::now();
+        if (pid < 0)
+            return -1;
+        if (WaitForWindow(pid, caption))
+            return pid;
+        WaitForEnd(pid, started, 0ms);
+    }
+    return -1;
+}
+
 // Starts the program, waits for its window and a random moment, holds Escape
 // until the program ends.
 EscapeRun HoldEscape(const ProcessSpec& spec, const std::string& caption, std::mt19937& random,
                      const std::string& timingPath)
 {
     EscapeRun result;
-    const pid_t pid = Start(spec);
-    const auto started = Clock::now();
-    if (pid < 0 || !WaitForWindow(pid, caption)) {
-        WaitForEnd(pid, started, 0ms);
+    Clock::time_point started;
+    const pid_t pid = StartWithWindow(spec, caption, started);
+    if (pid < 0)
         return result;
-    }
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(kEarliestEscapeMs, kLatestEscapeMs)(random)));
     const auto pressing = Clock::now();
