@@ -29,9 +29,8 @@ using Clock = std::chrono::steady_clock;
 // From Escape going down to the end of the show's loop: the program's own reaction.
 constexpr double kReactionLimitMs = 1000;
 // From Escape going down to the end of the process. Shutting SDL down takes
-// most of it, by SDL's own design: closing the audio device waits about two
-// device buffers (about 95 ms), and leaving full screen on an X server without a
-// window manager waits out a 100 ms timeout for the manager's answer.
+// most of it: closing the audio device waits two device buffers (46 ms), and
+// leaving full screen on an X server without a window manager about 100 ms.
 constexpr auto kExitLimit = 3000ms;
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized frames and the leak checker's scan of the heap at exit make times
