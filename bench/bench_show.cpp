@@ -4,7 +4,7 @@
 
 #include "frame/frame.h"
 #include "media/image_memory.h"
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "frame/debug_print.h"
-#include "platform/bass.h"
+#include "platform/debug_print.h"
+#include "platform/audio/bass.h"
 #include "show/show.h"
 
 FrameState frameState;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "platform/win_resources.h"
+#include "platform/resource_store.h"
 #include "show/drawing.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <SDL_image.h>
 
-#include "platform/win_resources.h"
+#include "platform/resource_store.h"
 
 namespace {
 

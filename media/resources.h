@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 
 // PNG entry -> new surface (RGBA images with an alpha channel, RGB without).
 SDL_Surface* LoadPngResource(const char* name);

@@ -1,6 +1,6 @@
 #include "show/show.h"
 
-#include "frame/debug_print.h"
+#include "platform/debug_print.h"
 #include "frame/frame.h"
 #include "media/display_format.h"
 #include "media/image_memory.h"

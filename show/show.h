@@ -7,7 +7,7 @@
 #include <SDL.h>
 
 #include "frame/app.h"
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 
 struct ShakeOffset {
     int dx;  // pixels

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 #include "support/test_support.h"
 
 namespace {

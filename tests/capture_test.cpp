@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tools/capture/capture.h"
-#include "tools/capture/frame_clock.h"
-#include "tools/capture/options.h"
-#include "tools/capture/png_writer.h"
-#include "tools/capture/progress.h"
-#include "tools/capture/sheet.h"
-#include "tools/capture/show_capture.h"
-#include "tools/capture/video.h"
+#include "programs/capture/capture.h"
+#include "programs/capture/frame_clock.h"
+#include "programs/capture/options.h"
+#include "programs/capture/png_writer.h"
+#include "programs/capture/progress.h"
+#include "programs/capture/sheet.h"
+#include "programs/capture/show_capture.h"
+#include "programs/capture/video.h"
 
 namespace {
 

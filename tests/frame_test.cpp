@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/debug_print.h"
+#include "platform/debug_print.h"
 #include "frame/frame.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_resources.h"
+#include "platform/resource_store.h"
 
 namespace {
 

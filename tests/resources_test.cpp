@@ -10,7 +10,7 @@
 #include <string>
 
 #include "media/resources.h"
-#include "platform/win_resources.h"
+#include "platform/resource_store.h"
 #include "support/test_support.h"
 
 namespace {

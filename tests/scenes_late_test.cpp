@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media/fade.h"
-#include "platform/win_resources.h"
+#include "platform/resource_store.h"
 #include "show/drawing.h"
 #include "support/test_support.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "media/resources.h"
-#include "platform/bass.h"
-#include "platform/win_resources.h"
+#include "platform/audio/bass.h"
+#include "platform/resource_store.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_resources.h"
+#include "platform/resource_store.h"
 
 // How an entry is broken.
 enum class Fault {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 #include "show/show.h"
 
 // A software surface of the display's 32-bit format (no alpha), 800 x 600 by default.

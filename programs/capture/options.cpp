@@ -1,4 +1,4 @@
-#include "tools/capture/options.h"
+#include "programs/capture/options.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/win_resources.h"
+#include "platform/resource_store.h"
 
 #include <cstring>
 

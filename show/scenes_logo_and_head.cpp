@@ -5,7 +5,7 @@
 
 #include "media/fade.h"
 #include "media/resources.h"
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 #include "show/drawing.h"
 #include "show/scenes.h"
 #include "show/show.h"

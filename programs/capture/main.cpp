@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/capture/capture.h"
+#include "programs/capture/capture.h"
 
 int main(int argc, char** argv)
 {

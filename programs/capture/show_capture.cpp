@@ -1,8 +1,8 @@
-#include "tools/capture/show_capture.h"
+#include "programs/capture/show_capture.h"
 
 #include "frame/frame.h"
-#include "platform/bass.h"
-#include "tools/capture/frame_clock.h"
+#include "platform/audio/bass.h"
+#include "programs/capture/frame_clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frame/debug_print.h"
+#include "platform/debug_print.h"
 
 #include <cstdarg>
 #include <cstdio>

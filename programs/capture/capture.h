@@ -1,7 +1,7 @@
 // The capture tool's work: runs the show offline and writes what the options ask for.
 #pragma once
 
-#include "tools/capture/options.h"
+#include "programs/capture/options.h"
 
 // Exit statuses of the tool.
 constexpr int kCaptureOk = 0;

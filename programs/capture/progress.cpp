@@ -1,4 +1,4 @@
-#include "tools/capture/progress.h"
+#include "programs/capture/progress.h"
 
 #include <unistd.h>
 

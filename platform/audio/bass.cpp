@@ -1,4 +1,4 @@
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "frame/debug_print.h"
+#include "platform/debug_print.h"
 
 namespace {
 

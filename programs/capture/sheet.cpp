@@ -1,9 +1,9 @@
-#include "tools/capture/sheet.h"
+#include "programs/capture/sheet.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "tools/capture/show_capture.h"
+#include "programs/capture/show_capture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/capture/capture.h"
+#include "programs/capture/capture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "frame/frame.h"
-#include "tools/capture/frame_clock.h"
-#include "tools/capture/png_writer.h"
-#include "tools/capture/progress.h"
-#include "tools/capture/sheet.h"
-#include "tools/capture/show_capture.h"
-#include "tools/capture/video.h"
+#include "programs/capture/frame_clock.h"
+#include "programs/capture/png_writer.h"
+#include "programs/capture/progress.h"
+#include "programs/capture/sheet.h"
+#include "programs/capture/show_capture.h"
+#include "programs/capture/video.h"
 
 namespace {
 

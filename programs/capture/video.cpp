@@ -1,4 +1,4 @@
-#include "tools/capture/video.h"
+#include "programs/capture/video.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win_resources.h"
-#include "tools/capture/png_writer.h"
+#include "platform/resource_store.h"
+#include "programs/capture/png_writer.h"
 
 extern char** environ;
 
