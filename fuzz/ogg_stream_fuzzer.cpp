@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/audio/bass.h"
+#include "platform/audio/manual_clock.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 namespace {
 
-struct ResourceBytes {
+struct FoundEntry {
     HGLOBAL handle;
     DWORD size;
 };
 
-ResourceBytes FindBytes(const char* name)
+FoundEntry FindBytes(const char* name)
 {
     HRSRC entry = FindResourceA(nullptr, name, RT_RCDATA);
     if (entry == nullptr)
@@ -21,9 +21,17 @@ ResourceBytes FindBytes(const char* name)
 
 }  // namespace
 
+ResourceBytes ReadResource(const char* name)
+{
+    FoundEntry res = FindBytes(name);
+    if (res.handle == nullptr)
+        return {nullptr, 0};
+    return {res.handle, res.size};
+}
+
 SDL_Surface* LoadPngResource(const char* name)
 {
-    ResourceBytes res = FindBytes(name);
+    FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return nullptr;
     SDL_RWops* stream = SDL_RWFromMem(res.handle, static_cast<int>(res.size));
@@ -37,7 +45,7 @@ SDL_Surface* LoadPngResource(const char* name)
 
 SDL_Surface* LoadBmpResource(const char* name)
 {
-    ResourceBytes res = FindBytes(name);
+    FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return nullptr;
     SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromMem(res.handle, static_cast<int>(res.size)), 1);
@@ -47,7 +55,7 @@ SDL_Surface* LoadBmpResource(const char* name)
 
 HSTREAM PlayMusicResource(const char* name, bool restart)
 {
-    ResourceBytes res = FindBytes(name);
+    FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return 0;
     HSTREAM stream = BASS_StreamCreateFile(TRUE, res.handle, 0, res.size, BASS_STREAM_AUTOFREE);

@@ -1,21 +1,12 @@
-// Named data resources of the executable. On Windows these are the system's own
-// calls; elsewhere the build embeds every RCDATA entry of resources/resources.rc
-// into the executable and these four calls look them up in that table.
+// Named data resources of the executable, by the Windows calls: on Windows the
+// system's own; elsewhere a stand-in over the table the build embeds
+// (embedded_resources.h). Exactly one store is linked into each program.
 #pragma once
 
 #include "platform/win_types.h"
 
 #ifndef _WIN32
-#include <cstddef>
-
-// One embedded entry: its name and its bytes [bytes, bytes + size).
-struct ResourceEntry {
-    const char* name;
-    const unsigned char* bytes;
-    size_t size;
-};
-
-// The type of raw data entries; the only type this table holds.
+// The type of raw data entries; the only type the store holds.
 #define RT_RCDATA (reinterpret_cast<const char*>(10))
 
 // Finds the entry `name` of type RT_RCDATA in the executable (module must be
@@ -27,11 +18,4 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 // Nothing to release: the bytes belong to the executable image.
 BOOL FreeResource(HGLOBAL data);
-
-// Replaces the table lookup, so that a test can make chosen entries missing or
-// corrupt; null restores the embedded table.
-void SetResourceLookupOverride(const ResourceEntry* (*lookup)(const char* name));
-
-// The generated table of every embedded entry, ended by an entry whose name is null.
-extern const ResourceEntry EmbeddedResources[];
 #endif

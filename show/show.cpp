@@ -1,37 +1,12 @@
 #include "show/show.h"
 
-#include "platform/debug_print.h"
 #include "frame/frame.h"
 #include "media/display_format.h"
 #include "media/image_memory.h"
 #include "media/resources.h"
-#include "show/scenes.h"
-
-const Scene Scenes[Show::kSceneCount] = {
-    {LoadOpeningScene, DrawOpeningScene},
-    {LoadHeadScene, DrawHeadScene},
-    {LoadVillageScene, DrawVillageScene},
-    {LoadSolarSystemScene, DrawSolarSystemScene},
-    {LoadRoomScene, DrawRoomScene},
-    {LoadEyesScene, DrawEyesScene},
-    {LoadWellScene, DrawWellScene},
-    {LoadBoatScene, DrawBoatScene},
-    {LoadDrumsScene, DrawDrumsScene},
-    {LoadPictureScene, DrawPictureScene},
-    {LoadPianoScene, DrawPianoScene},
-    {LoadBedScene, DrawBedScene},
-    {LoadCreditsScene, DrawCreditsScene},
-    {LoadSecondCreditsScene, DrawSecondCreditsScene},
-    {nullptr, nullptr},  // the end: the display keeps the second credits page
-};
+#include "platform/debug_print.h"
 
 namespace {
-
-// When each scene ends, in whole seconds of music time. The last scene ends
-// with the track, just before the audio library frees it at 263.35 s.
-constexpr int kSceneEndTimes[Show::kSceneCount] = {
-    31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263,
-};
 
 void FreeSlot(SDL_Surface*& slot)
 {
@@ -55,7 +30,7 @@ bool Show::Attach(SDL_Surface*)
 
 bool Show::Init()
 {
-    frameState.active = true;
+    FrameSetActive(true);
     musicTime = 0;
     scene = 0;
     frameClockMs = 0;
@@ -68,7 +43,7 @@ bool Show::Init()
     LoadScene();
     frameIndex = -1;
     for (int i = 0; i < kSceneCount; ++i)
-        SceneEndTimes[i] = kSceneEndTimes[i];
+        SceneEndTimes[i] = Schedule[i].endSeconds;
     shakeForward = 0;
     shakeBackward = 0;
     beatIndex = 0;
@@ -117,8 +92,8 @@ bool Show::Draw(SDL_Surface* screen)
 {
     if (screen == nullptr)
         return false;
-    if (Scenes[scene].draw != nullptr)
-        Scenes[scene].draw(*this, screen, musicTime, SceneTime());
+    if (Schedule[scene].draw != nullptr)
+        Schedule[scene].draw(*this, screen, musicTime, SceneTime());
     return true;
 }
 
@@ -129,8 +104,8 @@ double Show::SceneTime() const
 
 void Show::LoadScene()
 {
-    if (Scenes[scene].load != nullptr)
-        Scenes[scene].load(*this);
+    if (Schedule[scene].load != nullptr)
+        Schedule[scene].load(*this);
     // Once per image, so that no frame pays for a conversion while blitting.
     background = ConvertForDisplay(background);
     for (SDL_Surface*& slot : sprites)

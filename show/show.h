@@ -8,6 +8,7 @@
 
 #include "frame/app.h"
 #include "platform/audio/bass.h"
+#include "show/schedule.h"
 
 struct ShakeOffset {
     int dx;  // pixels
@@ -16,7 +17,6 @@ struct ShakeOffset {
 
 class Show : public App {
 public:
-    static constexpr int kSceneCount = 15;       // scenes 0..14; 15 means finished
     static constexpr int kSpriteSlots = 8;
     static constexpr int kFrameSlots = 23;       // the entry after the last frame stays empty
     static constexpr int kAnimationStepMs = 40;  // 25 frames per second
@@ -36,7 +36,7 @@ public:
     // Advances both shake cursors once and returns the offsets they then point at.
     ShakeOffset ShakeStep();
 
-    int scene = 0;
+    int scene = 0;                               // 0..14; kSceneCount means finished
     double musicTime = 0;                        // track position, seconds of music time
     HSTREAM stream = 0;
     int SceneEndTimes[kSceneCount + 1] = {};     // seconds of music time

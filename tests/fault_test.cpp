@@ -156,9 +156,9 @@ std::map<std::string, std::set<int>> ScenesLookingUp()
 std::vector<double> Schedule(const std::set<int>& denseScenes, const int* sceneEnds)
 {
     std::vector<double> times;
-    for (int scene = 0; scene < Show::kSceneCount; ++scene) {
+    for (int scene = 0; scene < kSceneCount; ++scene) {
         double start = scene == 0 ? 0.0 : sceneEnds[scene - 1];
-        double end = scene == Show::kSceneCount - 1 ? kShowEnd : sceneEnds[scene];
+        double end = scene == kSceneCount - 1 ? kShowEnd : sceneEnds[scene];
         double step = denseScenes.count(scene) != 0 ? kDenseStep : kSparseStep;
         for (int k = 0; start + k * step < end; ++k)
             times.push_back(start + k * step);
@@ -282,7 +282,7 @@ std::string Describe(const RunRecord& record)
 
 int LastScene()
 {
-    return Show::kSceneCount - 1;
+    return kSceneCount - 1;
 }
 
 // Scene 14 draws nothing: in every run its screen stays as scene 13 left it.
@@ -320,7 +320,7 @@ RunRecord RunTwins(TwinShows& twins, const std::vector<double>& times, Check che
 
 void ExpectWholeShow(const RunRecord& record)
 {
-    EXPECT_EQ(record.scenesDrawn.size(), static_cast<size_t>(Show::kSceneCount)) << "every scene is drawn";
+    EXPECT_EQ(record.scenesDrawn.size(), static_cast<size_t>(kSceneCount)) << "every scene is drawn";
     EXPECT_TRUE(record.ended) << "the show ends by itself after the last scene";
     EXPECT_TRUE(record.mismatches.empty()) << Describe(record);
 }
@@ -339,14 +339,14 @@ std::set<int> ScenesUsing(const std::string& name)
 
 int SceneEnds(int scene)
 {
-    static const int ends[Show::kSceneCount] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263};
+    static const int ends[kSceneCount] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263};
     return ends[scene];
 }
 
 std::vector<double> ScheduleFor(const std::set<int>& denseScenes)
 {
-    int ends[Show::kSceneCount];
-    for (int s = 0; s < Show::kSceneCount; ++s)
+    int ends[kSceneCount];
+    for (int s = 0; s < kSceneCount; ++s)
         ends[s] = SceneEnds(s);
     return Schedule(denseScenes, ends);
 }
@@ -483,7 +483,7 @@ TEST(MissingImages, AllAtOnceTheShowStillRunsEveryScene)
     TwinShows twins(tested, reference);
     SDL_Surface* lastBeforeCredits = nullptr;
     std::set<int> everyScene;
-    for (int s = 0; s < Show::kSceneCount; ++s)
+    for (int s = 0; s < kSceneCount; ++s)
         everyScene.insert(s);
     RunRecord record = RunTwins(twins, ScheduleFor(everyScene), [&](RunRecord& r, double T) {
         if (twins.show.scene < firstBitmapScene) {
@@ -599,7 +599,7 @@ TEST_P(BrokenTrack, GivesStreamZeroAndSceneZeroLastsUntilSpaceOrEscape)
     int updates = 0;
     while (rig.Frame(300) && updates < 100)
         ++updates;
-    EXPECT_EQ(updates, Show::kSceneCount - 1) << "Space takes one scene per update to the end";
+    EXPECT_EQ(updates, kSceneCount - 1) << "Space takes one scene per update to the end";
     EXPECT_EQ(err.Text(), "") << "a broken track is not reported";
 }
 
@@ -621,13 +621,13 @@ TEST(BrokenTrack, CutShortTheSceneWhereItEndsLastsUntilSpace)
             sceneWhenFreed = rig.show.scene;
     }
     ASSERT_GE(sceneWhenFreed, 0) << "the cut track ended and was freed";
-    EXPECT_LT(sceneWhenFreed, Show::kSceneCount - 1);
+    EXPECT_LT(sceneWhenFreed, kSceneCount - 1);
     EXPECT_EQ(rig.show.scene, sceneWhenFreed) << "no scene ends once the track is gone";
     rig.keys[SDLK_SPACE] = 1;
     int updates = 0;
     while (rig.Frame(300) && updates < 100)
         ++updates;
-    EXPECT_EQ(updates, Show::kSceneCount - 1 - sceneWhenFreed);
+    EXPECT_EQ(updates, kSceneCount - 1 - sceneWhenFreed);
 }
 
 // ---- leaks and growth ----
@@ -649,7 +649,7 @@ void RunWholeShow()
     SDL_Surface* screen = MakeDisplaySurface();
     show.Init();
     const double kFramesAtSceneTimes[] = {0.0, 0.5, 3.0, 9.5};  // seconds of scene time
-    for (int scene = 0; scene < Show::kSceneCount; ++scene) {
+    for (int scene = 0; scene < kSceneCount; ++scene) {
         double start = scene == 0 ? 0 : SceneEnds(scene - 1);
         for (double t : kFramesAtSceneTimes) {
             if (start + t >= SceneEnds(scene))
@@ -659,7 +659,7 @@ void RunWholeShow()
             show.Draw(screen);
         }
     }
-    audio.SetTime(SceneEnds(Show::kSceneCount - 1));
+    audio.SetTime(SceneEnds(kSceneCount - 1));
     EXPECT_FALSE(show.Update(40, nullptr));
     show.Cleanup();
     SDL_FreeSurface(screen);

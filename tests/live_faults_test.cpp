@@ -185,10 +185,10 @@ TEST_F(LiveFaults, EscapeAtARandomMomentOfEverySceneEndsTheProgramAtOnce)
 {
     std::mt19937 random(std::random_device{}());
     std::vector<int> scenes;
-    for (int scene = 0; scene < Show::kSceneCount; ++scene)
+    for (int scene = 0; scene < kSceneCount; ++scene)
         scenes.push_back(scene);
     for (int extra = 0; extra < 5; ++extra)
-        scenes.push_back(std::uniform_int_distribution<int>(0, Show::kSceneCount - 1)(random));
+        scenes.push_back(std::uniform_int_distribution<int>(0, kSceneCount - 1)(random));
     double slowestReaction = 0;
     std::chrono::milliseconds slowestExit{0};
     const std::string timing = "/tmp/vornak-escape-" + std::to_string(getpid()) + ".txt";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/embedded_resources.h"
 #include "platform/resource_store.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame/frame.h"
 #include "media/fade.h"
 #include "show/drawing.h"
 #include "support/test_support.h"
@@ -23,7 +24,7 @@ bool AnySlotFilled(const Show& show)
 TEST(Show, InitStartsSceneZeroWithTheTrackPlaying)
 {
     ShowRig rig;
-    EXPECT_TRUE(frameState.active);
+    EXPECT_TRUE(FrameIsActive());
     EXPECT_EQ(rig.show.scene, 0);
     EXPECT_EQ(rig.show.frameIndex, -1);
     EXPECT_NE(rig.show.stream, 0u);
@@ -55,13 +56,13 @@ TEST(Show, SpaceAdvancesOneScenePerUpdateUntilTheShowEnds)
 {
     ShowRig rig;
     rig.keys[SDLK_SPACE] = 1;
-    for (int scene = 1; scene < Show::kSceneCount; ++scene) {
+    for (int scene = 1; scene < kSceneCount; ++scene) {
         ASSERT_TRUE(rig.Frame(1.0));
         EXPECT_EQ(rig.show.scene, scene);
         EXPECT_EQ(AnySlotFilled(rig.show), scene != 14) << "scene " << scene << " loads its images";
     }
     EXPECT_FALSE(rig.Frame(1.0));
-    EXPECT_EQ(rig.show.scene, Show::kSceneCount);
+    EXPECT_EQ(rig.show.scene, kSceneCount);
     EXPECT_FALSE(AnySlotFilled(rig.show));
 }
 

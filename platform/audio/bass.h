@@ -1,7 +1,7 @@
 // The audio library calls the show makes, with their meaning: a stream played
 // straight from a block of memory, a position that follows what is heard, and
-// the per-channel peak level. Our own implementation over SDL's audio output and
-// libvorbisfile.
+// the per-channel peak level. Our own implementation: streams decoded by
+// libvorbisfile (stream.h), played through an output (output.h).
 #pragma once
 
 #include "platform/win_types.h"
@@ -47,13 +47,3 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position);
 // Peak of each channel over about the last 20 ms heard, 0..32768: left in the
 // low 16 bits, right in the high 16 bits. All bits set when the handle is not live.
 DWORD BASS_ChannelGetLevel(DWORD handle);
-
-// Manual clock, for tests and offline capture: when turned on before BASS_Init,
-// no device is opened and the position of every playing stream is the one set
-// here. The level is read from the decoded track at that position, the same
-// peak over the same window as live playback reports, unless a fixed level
-// word is set.
-void AudioUseManualClock(bool on);
-void AudioSetManualPosition(double seconds);
-void AudioSetManualLevel(DWORD level);
-void AudioUseTrackLevel();

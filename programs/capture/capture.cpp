@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
-#include "programs/capture/frame_clock.h"
+#include "media/display_format.h"
+#include "frame/frame_clock.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/sheet.h"
-#include "programs/capture/show_capture.h"
+#include "programs/offline_show.h"
+#include "show/schedule.h"
 #include "programs/capture/video.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool PrepareFolder(const std::string& dir, std::string& error)
 }
 
 // Runs the show until `frame` is on screen, keeping the progress bar up to date.
-bool RunTo(ShowCapture& capture, int64_t frame, Progress& progress)
+bool RunTo(OfflineShow& capture, int64_t frame, Progress& progress)
 {
     while (capture.FramesDone() <= frame) {
         if (!capture.Step())
@@ -82,14 +83,14 @@ struct FrameRange {
     int64_t last;
 };
 
-FrameRange RangeOf(const CaptureOptions& o, const ShowCapture& capture)
+FrameRange RangeOf(const CaptureOptions& o, const OfflineShow& capture)
 {
     int64_t first = o.from ? FirstFrameFrom(*o.from, o.fps) : 0;
     int64_t last = o.to ? FirstFrameFrom(*o.to, o.fps) : capture.FrameCount();
     return {first, std::min(last, capture.FrameCount())};
 }
 
-int CaptureStill(const CaptureOptions& o, ShowCapture& capture)
+int CaptureStill(const CaptureOptions& o, OfflineShow& capture)
 {
     std::string error;
     if (!CanWriteFile(o.out, error))
@@ -103,7 +104,7 @@ int CaptureStill(const CaptureOptions& o, ShowCapture& capture)
     return kCaptureOk;
 }
 
-int CaptureFrames(const CaptureOptions& o, ShowCapture& capture, FrameRange range)
+int CaptureFrames(const CaptureOptions& o, OfflineShow& capture, FrameRange range)
 {
     std::string error;
     if (!PrepareFolder(o.out, error))
@@ -121,12 +122,12 @@ int CaptureFrames(const CaptureOptions& o, ShowCapture& capture, FrameRange rang
     return kCaptureOk;
 }
 
-int CaptureSheet(const CaptureOptions& o, ShowCapture& capture)
+int CaptureSheet(const CaptureOptions& o, OfflineShow& capture)
 {
     std::string error;
     if (!CanWriteFile(o.out, error))
         return Report(kCaptureFailed, error);
-    std::vector<double> times = SheetTimes(capture.show());
+    std::vector<double> times = SheetTimes();
     ContactSheet sheet(static_cast<int>(times.size()), kScreenWidth, kScreenHeight);
     Progress progress(FrameShownAt(times.back(), o.fps) + 1, o.quiet);
     for (size_t scene = 0; scene < times.size(); ++scene) {
@@ -141,7 +142,7 @@ int CaptureSheet(const CaptureOptions& o, ShowCapture& capture)
     return kCaptureOk;
 }
 
-int CaptureVideo(const CaptureOptions& o, ShowCapture& capture, FrameRange range)
+int CaptureVideo(const CaptureOptions& o, OfflineShow& capture, FrameRange range)
 {
     std::string error;
     if (!CanWriteFile(o.out, error))
@@ -167,7 +168,7 @@ int CaptureVideo(const CaptureOptions& o, ShowCapture& capture, FrameRange range
 }
 
 // Draws every frame of the range and writes nothing: the drawing's own cost.
-int CaptureRun(const CaptureOptions& o, ShowCapture& capture, FrameRange range)
+int CaptureRun(const CaptureOptions& o, OfflineShow& capture, FrameRange range)
 {
     Progress progress(range.last, o.quiet);
     RunTo(capture, range.last - 1, progress);
@@ -186,8 +187,8 @@ std::string FramePath(const std::string& dir, int64_t frame)
 
 int RunCapture(const CaptureOptions& o)
 {
-    ShowCapture capture(o.fps);
-    std::string timeError = CheckTimes(o, capture.EndSeconds());
+    OfflineShow capture(o.fps);
+    std::string timeError = CheckTimes(o, ShowEndSeconds());
     if (!timeError.empty())
         return Report(kCaptureBadArguments, timeError);
     FrameRange range = RangeOf(o, capture);

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "programs/capture/show_capture.h"
+#include "media/display_format.h"
+#include "show/schedule.h"
 
 namespace {
 
@@ -102,13 +103,11 @@ Uint32 BoxAverage(SDL_Surface* screen, int x, int y, int shrink, SDL_PixelFormat
 
 }  // namespace
 
-std::vector<double> SheetTimes(const Show& show)
+std::vector<double> SheetTimes()
 {
     std::vector<double> times;
-    for (int scene = 0; scene < Show::kSceneCount; ++scene) {
-        double start = scene == 0 ? 0 : show.SceneEndTimes[scene - 1];
-        times.push_back((start + show.SceneEndTimes[scene]) / 2);
-    }
+    for (int scene = 0; scene < kSceneCount; ++scene)
+        times.push_back((SceneStartSeconds(scene) + SceneEndSeconds(scene)) / 2);
     return times;
 }
 
@@ -150,7 +149,7 @@ ContactSheet::ContactSheet(int count, int screenW, int screenH)
 {
     int rows = (count + kColumns - 1) / kColumns;
     int cellH = thumbH_ + kLabelGap + kGlyphH * kLabelScale + kMargin;
-    sheet_ = MakeScreenSurface(kMargin + kColumns * (thumbW_ + kMargin), kMargin + rows * cellH);
+    sheet_ = MakeDisplaySurface(kMargin + kColumns * (thumbW_ + kMargin), kMargin + rows * cellH);
     SDL_FillRect(sheet_, nullptr, MapColour(sheet_, kBackground));
 }
 

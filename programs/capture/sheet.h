@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "show/show.h"
-
 // Music times of the frames the sheet shows: the middle of each scene of the
 // schedule, seconds.
-std::vector<double> SheetTimes(const Show& show);
+std::vector<double> SheetTimes();
 
 class ContactSheet {
 public:

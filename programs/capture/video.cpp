@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/resource_store.h"
+#include "media/resources.h"
 #include "programs/capture/png_writer.h"
 
 extern char** environ;
@@ -48,8 +48,8 @@ bool WriteAll(int fd, const char* bytes, size_t size)
 // empty string with `error` set.
 std::string WriteTrackFile(std::string& error)
 {
-    HRSRC entry = FindResourceA(nullptr, kTrackName, RT_RCDATA);
-    if (entry == nullptr) {
+    ResourceBytes track = ReadResource(kTrackName);
+    if (track.bytes == nullptr) {
         error = "the executable holds no track";
         return "";
     }
@@ -62,7 +62,7 @@ std::string WriteTrackFile(std::string& error)
         error = std::string("cannot create a temporary file for the track: ") + std::strerror(errno);
         return "";
     }
-    bool ok = WriteAll(fd, static_cast<const char*>(LoadResource(nullptr, entry)), SizeofResource(nullptr, entry));
+    bool ok = WriteAll(fd, static_cast<const char*>(track.bytes), track.size);
     ok = close(fd) == 0 && ok;
     if (!ok) {
         error = std::string("cannot write the track to a temporary file: ") + std::strerror(errno);

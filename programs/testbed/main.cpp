@@ -80,7 +80,6 @@ int main()
     FrameStartUp();
     App* show = new (std::nothrow) SkippingShow(FirstScene());
     App* sequence[] = {show, nullptr};
-    frameState.running = true;
     FrameRunSequence(sequence);
     NoteTime("loop-ended");
     FrameShutDown(show);

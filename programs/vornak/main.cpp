@@ -1,6 +1,19 @@
-#include "frame/frame.h"
+// The show: the frame runs the music video full screen until it ends.
+#include <new>
 
-int main(int argc, char** argv)
+#include "frame/frame.h"
+#include "show/show.h"
+
+namespace {
+
+App* CreateShow()
 {
-    FrameMain(argc, argv);
+    return new (std::nothrow) Show;
+}
+
+}  // namespace
+
+int main()
+{
+    FrameMain(CreateShow);
 }

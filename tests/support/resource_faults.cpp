@@ -70,16 +70,13 @@ FaultyResources::FaultyResources()
 
 FaultyResources::~FaultyResources()
 {
-    if (installed == this) {
+    if (installed == this)
         installed = nullptr;
-        SetResourceLookupOverride(nullptr);
-    }
 }
 
 void FaultyResources::Activate()
 {
     installed = this;
-    SetResourceLookupOverride(Lookup);
 }
 
 void FaultyResources::Break(const std::string& name, Fault fault)
@@ -125,11 +122,7 @@ const ResourceEntry* FaultyResources::Find(const char* name)
 
 const ResourceEntry* EmbeddedEntry(const std::string& name)
 {
-    for (const ResourceEntry* entry = EmbeddedResources; entry->name != nullptr; ++entry) {
-        if (name == entry->name)
-            return entry;
-    }
-    return nullptr;
+    return FindEmbeddedEntry(name.c_str());
 }
 
 std::vector<std::string> EntryNames()
@@ -166,4 +159,13 @@ bool BreakAsDescribed(FaultyResources& table, const std::string& description)
             table.Break(n, found->fault);
     }
     return true;
+}
+
+// The resource store of the test programs: the embedded table, seen through
+// the active FaultyResources if there is one.
+HRSRC FindResourceA(HMODULE module, const char* name, const char* type)
+{
+    if (module != nullptr || name == nullptr || type != RT_RCDATA)
+        return nullptr;
+    return FaultyResources::Lookup(name);
 }

@@ -1,11 +1,13 @@
-// A resource table that breaks chosen entries, for fault-injection tests: while
-// a FaultyResources is active, every loader looks names up through it.
+// The test programs' resource store: the embedded table, with chosen entries
+// broken for fault-injection tests. While a FaultyResources is active, every
+// loader looks names up through it.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/embedded_resources.h"
 #include "platform/resource_store.h"
 
 // How an entry is broken.
@@ -35,12 +37,14 @@ public:
     // Every name looked up through this table, in order.
     std::vector<std::string> lookups;
 
+    // The entry the store finds for `name`: through the active table, if any.
+    static const ResourceEntry* Lookup(const char* name);
+
 private:
     struct Served {
         std::vector<unsigned char> bytes;
         ResourceEntry entry;
     };
-    static const ResourceEntry* Lookup(const char* name);
     const ResourceEntry* Find(const char* name);
 
     std::map<std::string, bool> missing_;

@@ -1,4 +1,4 @@
-// The capture's clock: frame n of a capture at `fps` frames per second is shown
+// The offline clock: frame n of a run at `fps` frames per second is shown
 // at music time n / fps exactly, and the animation clock is handed whole
 // milliseconds whose running total is floor(n * 1000 / fps), so the fractions
 // carry from frame to frame (at 60 fps: 16, 17, 17, ... and 1000 ms per 60 frames).

@@ -1,4 +1,4 @@
-#include "programs/capture/frame_clock.h"
+#include "frame/frame_clock.h"
 
 #include <cmath>
 
