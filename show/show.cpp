@@ -77,6 +77,11 @@ bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
             frameIndex = 0;
         frameClockMs -= kAnimationStepMs;
     }
+    if (MusicIsOver()) {
+        UnloadScene();
+        scene = kSceneCount;
+        return false;
+    }
     if (advance) {
         scene += 1;
         frameIndex = 0;
@@ -86,6 +91,16 @@ bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
         LoadScene();
     }
     return true;
+}
+
+// The audio library frees the track where it ends, and from then on its
+// position cannot be read: a track that played has ended, even when no
+// Update fell inside the last scene's last moments (a minimised window, a
+// stalled machine). A track that never started (missing or broken) is not
+// over: the scene waits for Space.
+bool Show::MusicIsOver() const
+{
+    return stream != 0 && musicTime < 0;
 }
 
 bool Show::Draw(SDL_Surface* screen)

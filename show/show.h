@@ -33,6 +33,8 @@ public:
     void UnloadScene();
     // Seconds of scene time: the music time minus the previous scene's end.
     double SceneTime() const;
+    // True once the track that played has ended and been freed.
+    bool MusicIsOver() const;
     // Advances both shake cursors once and returns the offsets they then point at.
     ShakeOffset ShakeStep();
 

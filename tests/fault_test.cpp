@@ -606,28 +606,25 @@ TEST_P(BrokenTrack, GivesStreamZeroAndSceneZeroLastsUntilSpaceOrEscape)
 INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenTrack, ::testing::ValuesIn(kTrackFaults),
                          [](const ::testing::TestParamInfo<TrackFault>& info) { return std::string(info.param.label); });
 
-// A track cut short still plays; where it ends the audio library frees it, the
-// clock stops reaching end times, and the scene playing then lasts until Space.
-TEST(BrokenTrack, CutShortTheSceneWhereItEndsLastsUntilSpace)
+// A track cut short still plays; where it ends the audio library frees it,
+// and the show ends there as it does at the end of the whole track.
+TEST(BrokenTrack, CutShortTheShowEndsWhereTheTrackEnds)
 {
     FaultyResources table;
     table.Break(kTrackEntry, Fault::Truncated);
     ShowRig rig;
     ASSERT_NE(rig.show.stream, 0u) << "half a track is still a track";
-    int sceneWhenFreed = -1;
+    double endedAt = -1;
     for (double T = 0; T <= 300; T += 0.5) {
-        ASSERT_TRUE(rig.Frame(T, 500)) << "at T = " << T;
-        if (rig.show.musicTime < 0 && sceneWhenFreed < 0)
-            sceneWhenFreed = rig.show.scene;
+        if (!rig.Frame(T, 500)) {
+            endedAt = T;
+            break;
+        }
+        ASSERT_GE(rig.show.musicTime, 0) << "a position at T = " << T;
     }
-    ASSERT_GE(sceneWhenFreed, 0) << "the cut track ended and was freed";
-    EXPECT_LT(sceneWhenFreed, kSceneCount - 1);
-    EXPECT_EQ(rig.show.scene, sceneWhenFreed) << "no scene ends once the track is gone";
-    rig.keys[SDLK_SPACE] = 1;
-    int updates = 0;
-    while (rig.Frame(300) && updates < 100)
-        ++updates;
-    EXPECT_EQ(updates, kSceneCount - 1 - sceneWhenFreed);
+    ASSERT_GT(endedAt, 0) << "the cut track ended the show";
+    EXPECT_LT(endedAt, 200) << "where the cut track ends, not on the schedule";
+    EXPECT_EQ(rig.show.scene, kSceneCount);
 }
 
 // ---- leaks and growth ----

@@ -7,6 +7,7 @@
 #include "frame/frame.h"
 #include "media/fade.h"
 #include "show/drawing.h"
+#include "support/resource_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -50,6 +51,32 @@ TEST(Show, SchedulesEachSceneUntilItsEndTime)
     }
     EXPECT_FALSE(rig.Frame(263)) << "the show ends with the track";
     EXPECT_FALSE(AnySlotFilled(rig.show));
+}
+
+// The audio library frees the track where it ends. An Update that comes only
+// after that (the window minimised over the end, a stalled machine, one long
+// frame gap) finds no position: the show is over, whatever scene was playing.
+TEST(Show, EndsWhenTheTrackHasEndedEvenIfNoUpdateFellInTheLastScene)
+{
+    struct Case {
+        double lastFrameAt;   // seconds of music time, the last Update before the gap
+        double resumedAt;     // seconds of music time, after the track's end at 263.35 s
+    };
+    const Case cases[] = {
+        {262.9, 264.7},   // the end scene, minimised just before the end
+        {100.0, 270.0},   // the eyes, minimised for the rest of the track
+        {0.5, 263.36},    // the opening
+        {262.99, 263.4},  // one frame gap across the last 0.35 s
+    };
+    for (const Case& c : cases) {
+        ShowRig rig;
+        rig.JumpTo(c.lastFrameAt);
+        const int playing = rig.show.scene;
+        EXPECT_FALSE(rig.Frame(c.resumedAt, static_cast<Uint32>((c.resumedAt - c.lastFrameAt) * 1000)))
+            << "scene " << playing << " played on after the track ended at " << c.resumedAt << " s";
+        EXPECT_EQ(rig.show.scene, kSceneCount);
+        EXPECT_FALSE(AnySlotFilled(rig.show)) << "scene " << playing << "'s images are released";
+    }
 }
 
 TEST(Show, SpaceAdvancesOneScenePerUpdateUntilTheShowEnds)
@@ -159,8 +186,10 @@ TEST(Show, EscapeRequestsQuitOnEveryUpdateAndTheFrameStillDraws)
 
 TEST(Show, WithoutATrackTheSceneLastsUntilSpace)
 {
+    FaultyResources table;
+    table.Break(kTrackEntry, Fault::Missing);
     ShowRig rig;
-    BASS_Free();  // the stream is gone: every position query fails
+    ASSERT_EQ(rig.show.stream, 0u);
     rig.Frame(40);
     EXPECT_EQ(rig.show.scene, 0);
     EXPECT_LT(rig.show.musicTime, 0.0);
