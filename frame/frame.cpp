@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/display_watch.h"
 #include "media/display_format.h"
 #include "platform/audio/bass.h"
 #include "platform/debug_print.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ void RunApp(App& app)
 
 void FrameStartUp(const FrameOptions& options)
 {
+    OpenMissingStandardStreams();
     frame = FrameState{};
     AskForPacedFlips();
     if (!OpenSdl()) {
@@ -129,6 +132,7 @@ void FrameStartUp(const FrameOptions& options)
         DebugPrint("Unable to open screen surface: %s\n", SDL_GetError());
         Fatal();
     }
+    WatchForLostDisplay();
     SDL_WM_SetCaption(kCaption, nullptr);
     frame.lastTicks = SDL_GetTicks();
     BASS_Init(kAudioDevice, kAudioRate, 0, nullptr, nullptr);

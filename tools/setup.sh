@@ -6,7 +6,7 @@ set -e
 
 PACKAGES="
   make g++ cmake pkg-config
-  libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev
+  libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev
   libpng-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool ffmpeg
