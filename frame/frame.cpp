@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/display_watch.h"
+#include "frame/display.h"
 #include "media/display_format.h"
 #include "platform/audio/bass.h"
 #include "platform/debug_print.h"
@@ -180,6 +180,9 @@ void FrameRunSequence(App* const* apps)
 
 void FrameShutDown(App* app)
 {
+    // What the viewer sees and hears ends first; the slower shutdown follows.
+    BASS_Pause();
+    HideDisplay();
     delete app;
     BASS_Free();
     SDL_Quit();

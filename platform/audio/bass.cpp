@@ -163,6 +163,20 @@ BOOL BASS_Start()
     return Succeed();
 }
 
+BOOL BASS_Pause()
+{
+    AudioOutput* output = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(audio.lock);
+        if (audio.output == nullptr)
+            return Fail(BASS_ERROR_NOTINIT);
+        output = audio.output.get();
+    }
+    // Outside the lock: an output waits for a fill in progress, which takes it.
+    output->Pause();
+    return Succeed();
+}
+
 BOOL BASS_Free()
 {
     // Closed outside the lock: an output waits for its last fill, which takes it.

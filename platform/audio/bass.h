@@ -30,6 +30,8 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid
 int BASS_ErrorGetCode();
 // Starts the output (the device is opened paused).
 BOOL BASS_Start();
+// Stops the output at once: no more sound is handed to the device.
+BOOL BASS_Pause();
 // Closes the device and frees every stream.
 BOOL BASS_Free();
 

@@ -17,6 +17,7 @@ class ManualClock : public AudioOutput {
 public:
     bool Open(int, AudioFill, void*) override { return true; }
     void Start() override {}
+    void Pause() override {}
     void Close() override {}
 
     bool Heard(AudioClock::time_point, int64_t* frame) override

@@ -26,6 +26,9 @@ public:
     virtual bool Open(int rate, AudioFill fill, void* context) = 0;
     // Starts pulling sound.
     virtual void Start() = 0;
+    // Stops pulling at once: `fill` is not called again, and what the device
+    // already holds is all that is still heard. Close still follows.
+    virtual void Pause() = 0;
     // Stops pulling and closes; after it returns `fill` is not called again.
     virtual void Close() = 0;
     // The frame at the speaker at `now`, counted from the first frame pulled;

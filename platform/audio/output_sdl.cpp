@@ -33,6 +33,7 @@ public:
     bool PlaysToNoOne() const { return playsToNoOne_; }
 
     void Start() override { SDL_PauseAudio(0); }
+    void Pause() override { SDL_PauseAudio(1); }
 
     void Close() override
     {

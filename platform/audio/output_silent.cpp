@@ -34,13 +34,15 @@ public:
         thread_ = std::thread([this] { Consume(); });
     }
 
-    // Also stops a sink still running at a fatal exit: a running thread cannot
-    // outlive its object.
-    void Close() override
+    void Pause() override
     {
         if (running_.exchange(false))
             thread_.join();
     }
+
+    // Also stops a sink still running at a fatal exit: a running thread cannot
+    // outlive its object.
+    void Close() override { Pause(); }
 
     bool Heard(AudioClock::time_point now, int64_t* frame) override
     {
