@@ -1,5 +1,6 @@
 #include "tools/capture/capture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 
 #include "frame/frame.h"
 #include "tools/capture/frame_clock.h"
+#include "tools/capture/interrupt.h"
+#include "tools/capture/output_file.h"
 #include "tools/capture/png_writer.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/sheet.h"
@@ -25,25 +28,19 @@ int Report(int status, const std::string& message)
     return status;
 }
 
-// Checks that `path` can be written by opening it without truncating it; a
-// file that was not there before is removed again.
-bool CanWriteFile(const std::string& path, std::string& error)
+// Opens descriptors 0 to 2 on the null device where they are closed, so that
+// no file the tool makes takes their place and receives its messages.
+void OpenStandardDescriptors()
 {
-    struct stat info;
-    bool existed = stat(path.c_str(), &info) == 0;
-    if (existed && S_ISDIR(info.st_mode)) {
-        error = "cannot write " + path + ": it is a folder";
-        return false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
     }
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fclose(file);
-    if (!existed)
-        unlink(path.c_str());
-    return true;
 }
 
 // Makes the folder if it is missing and checks that files can be made in it.
@@ -89,17 +86,23 @@ FrameRange RangeOf(const CaptureOptions& o, const ShowCapture& capture)
     return {first, std::min(last, capture.FrameCount())};
 }
 
+int CannotWrite(const std::string& path, const std::string& error)
+{
+    return Report(kCaptureFailed, "cannot write " + path + ": " + error);
+}
+
 int CaptureStill(const CaptureOptions& o, ShowCapture& capture)
 {
     std::string error;
-    if (!CanWriteFile(o.out, error))
-        return Report(kCaptureFailed, error);
+    OutputFile out;  // made first: a path that cannot be written fails before the frames are run
+    if (!out.Open(o.out, error))
+        return CannotWrite(o.out, error);
     int64_t frame = std::min(FrameShownAt(o.at, o.fps), capture.FrameCount() - 1);
     Progress progress(frame + 1, o.quiet);
     RunTo(capture, frame, progress);
     progress.Finish();
-    if (!WritePng(capture.screen(), o.out, error))
-        return Report(kCaptureFailed, "cannot write " + o.out + ": " + error);
+    if (!WritePng(capture.screen(), out, error))
+        return CannotWrite(o.out, error);
     return kCaptureOk;
 }
 
@@ -114,7 +117,7 @@ int CaptureFrames(const CaptureOptions& o, ShowCapture& capture, FrameRange rang
         std::string path = FramePath(o.out, n);
         if (!WritePng(capture.screen(), path, error)) {
             progress.Finish();
-            return Report(kCaptureFailed, "cannot write " + path + ": " + error);
+            return CannotWrite(path, error);
         }
     }
     progress.Finish();
@@ -124,8 +127,9 @@ int CaptureFrames(const CaptureOptions& o, ShowCapture& capture, FrameRange rang
 int CaptureSheet(const CaptureOptions& o, ShowCapture& capture)
 {
     std::string error;
-    if (!CanWriteFile(o.out, error))
-        return Report(kCaptureFailed, error);
+    OutputFile out;
+    if (!out.Open(o.out, error))
+        return CannotWrite(o.out, error);
     std::vector<double> times = SheetTimes(capture.show());
     ContactSheet sheet(static_cast<int>(times.size()), kScreenWidth, kScreenHeight);
     Progress progress(FrameShownAt(times.back(), o.fps) + 1, o.quiet);
@@ -136,16 +140,14 @@ int CaptureSheet(const CaptureOptions& o, ShowCapture& capture)
                     SheetLabel(static_cast<int>(scene), FrameSeconds(frame, o.fps)));
     }
     progress.Finish();
-    if (!WritePng(sheet.surface(), o.out, error))
-        return Report(kCaptureFailed, "cannot write " + o.out + ": " + error);
+    if (!WritePng(sheet.surface(), out, error))
+        return CannotWrite(o.out, error);
     return kCaptureOk;
 }
 
 int CaptureVideo(const CaptureOptions& o, ShowCapture& capture, FrameRange range)
 {
     std::string error;
-    if (!CanWriteFile(o.out, error))
-        return Report(kCaptureFailed, error);
     VideoEncoder encoder;
     double seconds = static_cast<double>(range.last - range.first) / o.fps;
     if (!encoder.Open(o.out, kScreenWidth, kScreenHeight, o.fps, FrameSeconds(range.first, o.fps), seconds, error))
@@ -155,9 +157,7 @@ int CaptureVideo(const CaptureOptions& o, ShowCapture& capture, FrameRange range
         RunTo(capture, n, progress);
         if (!encoder.Write(capture.screen(), error)) {
             progress.Finish();
-            std::string ignored;
-            encoder.Finish(ignored);
-            return Report(kCaptureFailed, error);
+            return Report(kCaptureFailed, error);  // the encoder, gone, leaves nothing
         }
     }
     progress.Finish();
@@ -206,6 +206,8 @@ int RunCapture(const CaptureOptions& o)
 
 int CaptureMain(const std::vector<std::string>& args)
 {
+    OpenStandardDescriptors();
+    InstallInterruptHandlers(kProgram);
     ParsedOptions parsed = ParseCaptureArguments(args);
     if (!parsed.error.empty())
         return Report(kCaptureBadArguments, parsed.error);
