@@ -180,6 +180,7 @@ struct Launch {
     std::string tmpdir;                         // its TMPDIR
     rlim_t fileSizeLimit = RLIM_INFINITY;       // bytes; writes beyond fail with EFBIG, as on a full disk
     bool stderrClosed = false;
+    bool ownGroup = false;                      // leads a process group of its own, as a shell's job does
 };
 
 // The capture tool running in a process of its own, with its output and
@@ -216,6 +217,8 @@ public:
             dup2(e, STDERR_FILENO);
             if (launch.stderrClosed)
                 close(STDERR_FILENO);
+            if (launch.ownGroup)
+                setpgid(0, 0);
             if (chdir(launch.folder.c_str()) != 0)
                 _exit(126);
             struct sigaction action = {};
@@ -340,6 +343,7 @@ struct StopCase {
     std::vector<std::string> args;
     int signal;
     AtWork atWork;
+    bool toGroup = false;  // to the tool's whole process group, as Ctrl-C at a terminal: ffmpeg gets it too
 };
 
 bool IsAtWork(ToolProcess& tool, AtWork atWork, const TempDir& out)
@@ -356,7 +360,8 @@ bool IsAtWork(ToolProcess& tool, AtWork atWork, const TempDir& out)
 TEST(CaptureInterrupt, StoppedBySignalsItLeavesNothingHalfDoneAndExitsWith128PlusTheSignal)
 {
     const StopCase cases[] = {
-        {"video, Ctrl-C", {"--video", "show.mp4", "--fps", "25"}, SIGINT, AtWork::Encoding},
+        {"video, Ctrl-C", {"--video", "show.mp4", "--fps", "25"}, SIGINT, AtWork::Encoding, true},
+        {"video, SIGINT", {"--video", "show.mp4", "--fps", "25"}, SIGINT, AtWork::Encoding},
         {"video, SIGTERM", {"--video", "show.mp4", "--fps", "25"}, SIGTERM, AtWork::Encoding},
         {"video, hang-up", {"--video", "show.mp4", "--fps", "25"}, SIGHUP, AtWork::Encoding},
         {"frames, SIGTERM", {"--frames", "frames"}, SIGTERM, AtWork::Writing},
@@ -375,12 +380,14 @@ TEST(CaptureInterrupt, StoppedBySignalsItLeavesNothingHalfDoneAndExitsWith128Plu
         TempDir out, tmp;
         std::vector<std::string> args = c.args;
         args.push_back("--quiet");
-        ToolProcess tool({args, out.path(), tmp.path()});
+        Launch launch{args, out.path(), tmp.path()};
+        launch.ownGroup = c.toGroup;
+        ToolProcess tool(launch);
         ASSERT_TRUE(WaitFor([&] { return !tool.running() || IsAtWork(tool, c.atWork, out); }, kStartSeconds))
             << "the tool never got to work";
         ASSERT_TRUE(tool.running()) << "the tool ended before it could be stopped: " << Describe(tool.status());
         pid_t encoder = EncoderOf(tool.pid());
-        ASSERT_EQ(kill(tool.pid(), c.signal), 0);
+        ASSERT_EQ(kill(c.toGroup ? -tool.pid() : tool.pid(), c.signal), 0);
         ASSERT_TRUE(tool.Wait(kEndSeconds)) << "the tool did not end after " << strsignal(c.signal);
 
         EXPECT_EQ(Describe(tool.status()), "exit status " + std::to_string(128 + c.signal));

@@ -142,7 +142,6 @@ pid_t StartEncoder(std::vector<std::string>& args, int input, const std::vector<
     } while (got < 0 && errno == EINTR);
     close(report[0]);
     if (got > 0) {
-        kill(pid, SIGKILL);
         ForgetChild();
         waitpid(pid, nullptr, 0);
         error = std::string("cannot start ffmpeg: ") + std::strerror(cause);
@@ -177,10 +176,10 @@ VideoEncoder::~VideoEncoder()
     Abandon();
 }
 
-// Waits for ffmpeg to end. It is waited for first without being reaped, so
-// that its pid cannot pass to another process while the interrupt handler
-// may still kill it.
-bool VideoEncoder::EncoderSucceeded()
+// Waits for ffmpeg to end; true when it ended with status 0. It is waited for
+// first without being reaped, so that its pid cannot pass to another process
+// while the interrupt handler may still kill it.
+bool VideoEncoder::WaitForEncoder()
 {
     if (ffmpeg_ <= 0)
         return false;
@@ -205,7 +204,7 @@ void VideoEncoder::Abandon()
     }
     if (ffmpeg_ > 0) {
         kill(ffmpeg_, SIGKILL);
-        EncoderSucceeded();
+        WaitForEncoder();
     }
     output_.Discard();
 }
@@ -281,7 +280,7 @@ bool VideoEncoder::Finish(std::string& error)
 {
     close(pipe_);
     pipe_ = -1;
-    if (!EncoderSucceeded()) {
+    if (!WaitForEncoder()) {
         output_.Discard();
         error = "ffmpeg failed (its own message is above)";
         return false;

@@ -35,7 +35,7 @@ public:
     bool Finish(std::string& error);
 
 private:
-    bool EncoderSucceeded();
+    bool WaitForEncoder();
     void Abandon();
     std::string path_;
     OutputFile output_;
