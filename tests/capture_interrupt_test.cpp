@@ -46,6 +46,7 @@ constexpr double kRunSeconds = 300;    // a whole run that is meant to end by it
 constexpr size_t kFrameBytes = 800 * 600 * 3;  // one frame as ffmpeg takes it
 constexpr size_t kFramesBeforeStop = 20;       // frames handed to ffmpeg before a video is stopped
 constexpr double kDrawingSeconds = 0.5;        // processor time a still or a sheet has run before it is stopped
+constexpr int kHeldMs = 1500;                  // a run held still: longer than the progress bar's wait of 1 s
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -526,10 +527,16 @@ TEST(CaptureOutputName, AVideoNameIsAlwaysAFileName)
 TEST(CaptureClosedStreams, WithStandardErrorClosedItsLinesStayOutOfThePicture)
 {
     TempDir out, tmp;
-    // Long enough (24000 frames) for the progress bar to be due on any machine.
-    Launch launch{{"--at", "100", "--fps", "240", "--out", "still.png"}, out.path(), tmp.path()};
+    Launch launch{{"--at", "100", "--out", "still.png"}, out.path(), tmp.path()};
     launch.stderrClosed = true;
     ToolProcess tool(launch);
+    // Held still for longer than the progress bar waits, so that a line of
+    // it is due on any machine, however fast.
+    ASSERT_TRUE(WaitFor([&] { return !tool.running() || ProcessorSeconds(tool.pid()) > 0; }, kStartSeconds));
+    ASSERT_TRUE(tool.running()) << "the tool ended before it could be held: " << Describe(tool.status());
+    kill(tool.pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+    kill(tool.pid(), SIGCONT);
     ASSERT_TRUE(tool.Wait(kRunSeconds));
     EXPECT_EQ(Describe(tool.status()), "exit status 0");
     EXPECT_TRUE(IsWholeScreenPng(out / "still.png"));
