@@ -46,7 +46,7 @@ bool WriteAll(int fd, const char* bytes, size_t size)
 }
 
 // The embedded track in an anonymous file in memory, for ffmpeg to read (and
-// seek in) as /dev/fd/N. Returns the descriptor (close-on-exec), or -1 with
+// seek in) through its descriptor. Returns the descriptor (close-on-exec), or -1 with
 // `error` set.
 int TrackInMemory(std::string& error)
 {
@@ -68,11 +68,12 @@ int TrackInMemory(std::string& error)
     return fd;
 }
 
-// The name by which a child reads or writes an inherited descriptor; "file:"
-// keeps ffmpeg from taking it for an option or another protocol.
+// The name by which a child reads or writes an inherited descriptor: opened
+// anew, it can seek on its own. "file:" keeps ffmpeg from taking it for an
+// option or another protocol.
 std::string InheritedFile(int fd)
 {
-    return "file:/dev/fd/" + std::to_string(fd);
+    return "file:/proc/self/fd/" + std::to_string(fd);
 }
 
 // The child's side of StartEncoder, from fork to exec: async-signal-safe calls only.
