@@ -1,5 +1,6 @@
 #include "programs/capture/capture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,14 +8,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "media/display_format.h"
 #include "frame/frame_clock.h"
+#include "media/display_format.h"
+#include "programs/capture/interrupt.h"
+#include "programs/capture/output_file.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/sheet.h"
+#include "programs/capture/video.h"
 #include "programs/offline_show.h"
 #include "show/schedule.h"
-#include "programs/capture/video.h"
 
 namespace {
 
@@ -26,25 +29,19 @@ int Report(int status, const std::string& message)
     return status;
 }
 
-// Checks that `path` can be written by opening it without truncating it; a
-// file that was not there before is removed again.
-bool CanWriteFile(const std::string& path, std::string& error)
+// Opens descriptors 0 to 2 on the null device where they are closed, so that
+// no file the tool makes takes their place and receives its messages.
+void OpenStandardDescriptors()
 {
-    struct stat info;
-    bool existed = stat(path.c_str(), &info) == 0;
-    if (existed && S_ISDIR(info.st_mode)) {
-        error = "cannot write " + path + ": it is a folder";
-        return false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
     }
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fclose(file);
-    if (!existed)
-        unlink(path.c_str());
-    return true;
 }
 
 // Makes the folder if it is missing and checks that files can be made in it.
@@ -90,17 +87,23 @@ FrameRange RangeOf(const CaptureOptions& o, const OfflineShow& capture)
     return {first, std::min(last, capture.FrameCount())};
 }
 
+int CannotWrite(const std::string& path, const std::string& error)
+{
+    return Report(kCaptureFailed, "cannot write " + path + ": " + error);
+}
+
 int CaptureStill(const CaptureOptions& o, OfflineShow& capture)
 {
     std::string error;
-    if (!CanWriteFile(o.out, error))
-        return Report(kCaptureFailed, error);
+    OutputFile out;  // made first: a path that cannot be written fails before the frames are run
+    if (!out.Open(o.out, error))
+        return CannotWrite(o.out, error);
     int64_t frame = std::min(FrameShownAt(o.at, o.fps), capture.FrameCount() - 1);
     Progress progress(frame + 1, o.quiet);
     RunTo(capture, frame, progress);
     progress.Finish();
-    if (!WritePng(capture.screen(), o.out, error))
-        return Report(kCaptureFailed, "cannot write " + o.out + ": " + error);
+    if (!WritePng(capture.screen(), out, error))
+        return CannotWrite(o.out, error);
     return kCaptureOk;
 }
 
@@ -115,7 +118,7 @@ int CaptureFrames(const CaptureOptions& o, OfflineShow& capture, FrameRange rang
         std::string path = FramePath(o.out, n);
         if (!WritePng(capture.screen(), path, error)) {
             progress.Finish();
-            return Report(kCaptureFailed, "cannot write " + path + ": " + error);
+            return CannotWrite(path, error);
         }
     }
     progress.Finish();
@@ -125,8 +128,9 @@ int CaptureFrames(const CaptureOptions& o, OfflineShow& capture, FrameRange rang
 int CaptureSheet(const CaptureOptions& o, OfflineShow& capture)
 {
     std::string error;
-    if (!CanWriteFile(o.out, error))
-        return Report(kCaptureFailed, error);
+    OutputFile out;
+    if (!out.Open(o.out, error))
+        return CannotWrite(o.out, error);
     std::vector<double> times = SheetTimes();
     ContactSheet sheet(static_cast<int>(times.size()), kScreenWidth, kScreenHeight);
     Progress progress(FrameShownAt(times.back(), o.fps) + 1, o.quiet);
@@ -137,16 +141,14 @@ int CaptureSheet(const CaptureOptions& o, OfflineShow& capture)
                     SheetLabel(static_cast<int>(scene), FrameSeconds(frame, o.fps)));
     }
     progress.Finish();
-    if (!WritePng(sheet.surface(), o.out, error))
-        return Report(kCaptureFailed, "cannot write " + o.out + ": " + error);
+    if (!WritePng(sheet.surface(), out, error))
+        return CannotWrite(o.out, error);
     return kCaptureOk;
 }
 
 int CaptureVideo(const CaptureOptions& o, OfflineShow& capture, FrameRange range)
 {
     std::string error;
-    if (!CanWriteFile(o.out, error))
-        return Report(kCaptureFailed, error);
     VideoEncoder encoder;
     double seconds = static_cast<double>(range.last - range.first) / o.fps;
     if (!encoder.Open(o.out, kScreenWidth, kScreenHeight, o.fps, FrameSeconds(range.first, o.fps), seconds, error))
@@ -156,9 +158,7 @@ int CaptureVideo(const CaptureOptions& o, OfflineShow& capture, FrameRange range
         RunTo(capture, n, progress);
         if (!encoder.Write(capture.screen(), error)) {
             progress.Finish();
-            std::string ignored;
-            encoder.Finish(ignored);
-            return Report(kCaptureFailed, error);
+            return Report(kCaptureFailed, error);  // the encoder, gone, leaves nothing
         }
     }
     progress.Finish();
@@ -207,6 +207,8 @@ int RunCapture(const CaptureOptions& o)
 
 int CaptureMain(const std::vector<std::string>& args)
 {
+    OpenStandardDescriptors();
+    InstallInterruptHandlers(kProgram);
     ParsedOptions parsed = ParseCaptureArguments(args);
     if (!parsed.error.empty())
         return Report(kCaptureBadArguments, parsed.error);

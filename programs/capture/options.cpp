@@ -80,7 +80,10 @@ const char kCaptureUsage[] =
     "\n"
     "TIME is seconds (95.5) or minutes and seconds (1:35.5). Every frame before the\n"
     "first one written is still run, so the output is what a viewer sees.\n"
-    "Exit status: 0 done, 1 output could not be written, 2 bad arguments.\n";
+    "An output appears under its name only once it is complete. Stopped by SIGINT,\n"
+    "SIGTERM or SIGHUP, the tool leaves nothing half-written behind.\n"
+    "Exit status: 0 done, 1 output could not be written, 2 bad arguments,\n"
+    "128 + N stopped by signal N.\n";
 
 std::optional<double> ParseTime(const std::string& text)
 {

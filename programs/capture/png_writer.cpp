@@ -16,17 +16,14 @@ Uint8 Channel(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss)
     return static_cast<Uint8>(((pixel & mask) >> shift) << loss);
 }
 
-struct PngFile {
-    FILE* file = nullptr;
+struct PngWriter {
     png_structp png = nullptr;
     png_infop info = nullptr;
 
-    ~PngFile()
+    ~PngWriter()
     {
         if (png != nullptr)
             png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        if (file != nullptr)
-            std::fclose(file);
     }
 };
 
@@ -37,6 +34,20 @@ void OnPngError(png_structp png, png_const_charp message)
     auto* error = static_cast<std::string*>(png_get_error_ptr(png));
     *error = message;
     png_longjmp(png, 1);
+}
+
+// libpng's own writer says only "Write Error"; this one says why (a full disk, a file too large).
+void WriteToFile(png_structp png, png_bytep data, size_t size)
+{
+    auto* file = static_cast<FILE*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, size, file) != size)
+        png_error(png, errno != 0 ? std::strerror(errno) : "write error");
+}
+
+void FlushFile(png_structp png)
+{
+    std::fflush(static_cast<FILE*>(png_get_io_ptr(png)));
 }
 
 void OnPngWarning(png_structp, png_const_charp)
@@ -57,43 +68,40 @@ void SurfaceRowToRgb(SDL_Surface* surface, int y, uint8_t* rgb)
     }
 }
 
-bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error)
+bool WritePng(SDL_Surface* surface, OutputFile& out, std::string& error)
 {
-    PngFile out;
-    out.file = std::fopen(path.c_str(), "wb");
-    if (out.file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-    if (out.png == nullptr) {
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+    if (writer.png != nullptr)
+        writer.info = png_create_info_struct(writer.png);
+    if (writer.info == nullptr) {
         error = "out of memory";
-        return false;
-    }
-    out.info = png_create_info_struct(out.png);
-    if (out.info == nullptr) {
-        error = "out of memory";
+        out.Discard();
         return false;
     }
     std::vector<uint8_t> rgb(static_cast<size_t>(surface->w) * kRgbBytes);
-    if (setjmp(png_jmpbuf(out.png)))
+    if (setjmp(png_jmpbuf(writer.png))) {
+        out.Discard();
         return false;
-    png_init_io(out.png, out.file);
-    png_set_IHDR(out.png, out.info, surface->w, surface->h, kBitDepth, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    }
+    png_set_write_fn(writer.png, out.stream(), WriteToFile, FlushFile);
+    png_set_IHDR(writer.png, writer.info, surface->w, surface->h, kBitDepth, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(out.png, out.info);
+    png_write_info(writer.png, writer.info);
     if (SDL_MUSTLOCK(surface))
         SDL_LockSurface(surface);
     for (int y = 0; y < surface->h; ++y) {
         SurfaceRowToRgb(surface, y, rgb.data());
-        png_write_row(out.png, rgb.data());
+        png_write_row(writer.png, rgb.data());
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    png_write_end(out.png, nullptr);
-    if (std::fflush(out.file) != 0 || std::ferror(out.file)) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    png_write_end(writer.png, nullptr);
+    return out.Commit(error);
+}
+
+bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error)
+{
+    OutputFile out;
+    return out.Open(path, error) && WritePng(surface, out, error);
 }

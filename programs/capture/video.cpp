@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,14 +15,14 @@
 #include <vector>
 
 #include "media/resources.h"
+#include "programs/capture/interrupt.h"
 #include "programs/capture/png_writer.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr char kTrackName[] = "IDR_MUSIC";
 constexpr int kRgbBytes = 3;
+constexpr int kCannotStart = 127;  // the child's exit status when ffmpeg could not be started
 
 std::string Seconds(double seconds)
 {
@@ -44,32 +45,110 @@ bool WriteAll(int fd, const char* bytes, size_t size)
     return true;
 }
 
-// Writes the embedded track to a new temporary file; returns its path, or an
-// empty string with `error` set.
-std::string WriteTrackFile(std::string& error)
+// The embedded track in an anonymous file in memory, for ffmpeg to read (and
+// seek in) through its descriptor. Returns the descriptor (close-on-exec), or -1 with
+// `error` set.
+int TrackInMemory(std::string& error)
 {
     ResourceBytes track = ReadResource(kTrackName);
     if (track.bytes == nullptr) {
         error = "the executable holds no track";
-        return "";
+        return -1;
     }
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/vornak-track-XXXXXX.ogg";
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    int fd = mkstemps(name.data(), 4);
+    int fd = memfd_create("vornak-track", MFD_CLOEXEC);
     if (fd < 0) {
-        error = std::string("cannot create a temporary file for the track: ") + std::strerror(errno);
-        return "";
+        error = std::string("cannot make a file in memory for the track: ") + std::strerror(errno);
+        return -1;
     }
-    bool ok = WriteAll(fd, static_cast<const char*>(track.bytes), track.size);
-    ok = close(fd) == 0 && ok;
-    if (!ok) {
-        error = std::string("cannot write the track to a temporary file: ") + std::strerror(errno);
-        unlink(name.data());
-        return "";
+    if (!WriteAll(fd, static_cast<const char*>(track.bytes), track.size)) {
+        error = std::string("cannot write the track into memory: ") + std::strerror(errno);
+        close(fd);
+        return -1;
     }
-    return name.data();
+    return fd;
+}
+
+// The name by which a child reads or writes an inherited descriptor: opened
+// anew, it can seek on its own. "file:" keeps ffmpeg from taking it for an
+// option or another protocol.
+std::string InheritedFile(int fd)
+{
+    return "file:/proc/self/fd/" + std::to_string(fd);
+}
+
+// The child's side of StartEncoder, from fork to exec: async-signal-safe calls only.
+[[noreturn]] void BecomeEncoder(pid_t tool, char* const* argv, int input, const int* inherited, int inheritedCount,
+                                const sigset_t& mask, int report)
+{
+    // Killed when the thread that forked it ends, which in this single-threaded
+    // tool is the tool itself, however it ends; the check covers the tool
+    // ending before the request was made.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != tool)
+        _exit(kCannotStart);
+    if (input == STDIN_FILENO)
+        fcntl(input, F_SETFD, 0);
+    else
+        dup2(input, STDIN_FILENO);
+    for (int i = 0; i < inheritedCount; ++i)
+        fcntl(inherited[i], F_SETFD, 0);
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &defaultAction, nullptr);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    execv(argv[0], argv);
+    int cause = errno;
+    ssize_t ignored = write(report, &cause, sizeof cause);
+    (void)ignored;
+    _exit(kCannotStart);
+}
+
+// Starts `args` (program first) with its standard input reading `input` and
+// the descriptors `inherited` left open for it. Returns its pid, registered
+// with the interrupt handler, or -1 with `error` set.
+pid_t StartEncoder(std::vector<std::string>& args, int input, const std::vector<int>& inherited, std::string& error)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // The child writes errno here if exec fails; closed by a successful exec.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        return -1;
+    }
+    pid_t tool = getpid();
+    pid_t pid;
+    int forkError = 0;
+    {
+        InterruptsHeld held;
+        pid = fork();
+        forkError = errno;
+        if (pid == 0)
+            BecomeEncoder(tool, argv.data(), input, inherited.data(), static_cast<int>(inherited.size()),
+                          held.previous(), report[1]);
+        if (pid > 0)
+            RegisterChild(pid);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        error = std::string("cannot start ffmpeg: ") + std::strerror(forkError);
+        return -1;
+    }
+    int cause = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &cause, sizeof cause);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got > 0) {
+        ForgetChild();
+        waitpid(pid, nullptr, 0);
+        error = std::string("cannot start ffmpeg: ") + std::strerror(cause);
+        return -1;
+    }
+    return pid;
 }
 
 }  // namespace
@@ -98,6 +177,26 @@ VideoEncoder::~VideoEncoder()
     Abandon();
 }
 
+// Waits for ffmpeg to end; true when it ended with status 0. It is waited for
+// first without being reaped, so that its pid cannot pass to another process
+// while the interrupt handler may still kill it.
+bool VideoEncoder::WaitForEncoder()
+{
+    if (ffmpeg_ <= 0)
+        return false;
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(ffmpeg_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    ForgetChild();
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(ffmpeg_, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    ffmpeg_ = -1;
+    return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void VideoEncoder::Abandon()
 {
     if (pipe_ >= 0) {
@@ -105,27 +204,31 @@ void VideoEncoder::Abandon()
         pipe_ = -1;
     }
     if (ffmpeg_ > 0) {
-        kill(ffmpeg_, SIGTERM);
-        waitpid(ffmpeg_, nullptr, 0);
-        ffmpeg_ = -1;
+        kill(ffmpeg_, SIGKILL);
+        WaitForEncoder();
     }
-    if (!trackPath_.empty()) {
-        unlink(trackPath_.c_str());
-        trackPath_.clear();
-    }
+    output_.Discard();
 }
 
 bool VideoEncoder::Open(const std::string& path, int width, int height, int fps, double fromSeconds, double seconds,
                         std::string& error)
 {
+    Abandon();
+    path_ = path;
     std::string ffmpeg = FindFfmpeg();
     if (ffmpeg.empty()) {
         error = "ffmpeg not found on PATH: --video needs it (sh tools/setup.sh installs it)";
         return false;
     }
-    trackPath_ = WriteTrackFile(error);
-    if (trackPath_.empty())
+    if (!output_.Open(path, error)) {
+        error = "cannot write " + path + ": " + error;
         return false;
+    }
+    int track = TrackInMemory(error);
+    if (track < 0) {
+        output_.Discard();
+        return false;
+    }
 
     std::vector<std::string> args = {
         ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
@@ -133,39 +236,31 @@ bool VideoEncoder::Open(const std::string& path, int width, int height, int fps,
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(fps), "-i", "pipe:0",
         // Input 1: the same stretch of the track.
-        "-ss", Seconds(fromSeconds), "-t", Seconds(seconds), "-i", trackPath_,
+        "-ss", Seconds(fromSeconds), "-t", Seconds(seconds), "-i", InheritedFile(track),
         "-map", "0:v", "-map", "1:a",
         "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k",
-        "-movflags", "+faststart", "-f", "mp4", path,
+        "-movflags", "+faststart", "-f", "mp4", InheritedFile(output_.fd()),
     };
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
 
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe to ffmpeg: ") + std::strerror(errno);
+        close(track);
+        output_.Discard();
         return false;
     }
-    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    int failed = posix_spawn(&ffmpeg_, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // A dead ffmpeg shows as a failed write, not as a signal.
+    signal(SIGPIPE, SIG_IGN);
+    ffmpeg_ = StartEncoder(args, fds[0], {track, output_.fd()}, error);
     close(fds[0]);
-    if (failed != 0) {
-        ffmpeg_ = -1;
+    close(track);
+    if (ffmpeg_ < 0) {
         close(fds[1]);
-        error = "cannot start ffmpeg: " + std::string(std::strerror(failed));
+        output_.Discard();
         return false;
     }
     pipe_ = fds[1];
-    // A dead ffmpeg shows as a failed write, not as a signal.
-    signal(SIGPIPE, SIG_IGN);
     rgb_.resize(static_cast<size_t>(width) * height * kRgbBytes);
     return true;
 }
@@ -186,13 +281,13 @@ bool VideoEncoder::Finish(std::string& error)
 {
     close(pipe_);
     pipe_ = -1;
-    int status = 0;
-    pid_t waited = waitpid(ffmpeg_, &status, 0);
-    ffmpeg_ = -1;
-    unlink(trackPath_.c_str());
-    trackPath_.clear();
-    if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WaitForEncoder()) {
+        output_.Discard();
         error = "ffmpeg failed (its own message is above)";
+        return false;
+    }
+    if (!output_.Commit(error)) {
+        error = "cannot write " + path_ + ": " + error;
         return false;
     }
     return true;
