@@ -74,7 +74,7 @@ check_build() {
   depends=$(dpkg-deb -f "$deb" Depends)
   for library in libc6 libstdc++6 libsdl1.2-compat-shim libsdl1.2-compat libsdl-image1.2 \
       libvorbisfile3 libvorbis0a libgl1 libglu1-mesa libpng16-16; do
-    echo ", $depends," | grep -q "[ |]$library[ ,]" || fail "Depends lacks $library: $depends"
+    echo ", $depends," | grep -q "[ |]${library}[ ,]" || fail "Depends lacks $library: $depends"
   done
 
   # The copyright file parses as machine-readable and holds every licence.
@@ -192,7 +192,12 @@ check_clean_root() {
     { cat "$work/install.log"; fail "apt-get install ./$(basename "$deb") failed in the clean root"; }
   grep -E 'newly installed|Need to get' "$work/install.log" || true
   echo "apt-get update and install took $(since "$start") s"
-  find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n {} "$archives/" \;
+  # Kept for the next run; a new file appears under its name only when whole,
+  # since other checkouts on this machine may read the same cache.
+  for fetched in "$root"/var/cache/apt/archives/*.deb; do
+    [ -f "$fetched" ] && [ ! -f "$archives/$(basename "$fetched")" ] || continue
+    cp "$fetched" "$archives/.$(basename "$fetched").$$" && mv "$archives/.$(basename "$fetched").$$" "$archives/$(basename "$fetched")"
+  done
 
   in_root "$root" dpkg-query -W -f='${Status}\n' vornak | grep -q 'install ok installed' ||
     fail "vornak is not installed in the clean root"
