@@ -9,7 +9,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # make's own chatter ("Entering directory ...") between CMake's lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup setup-test configure program build run test install bench test-sanitize fuzz clean
+.PHONY: all setup setup-test setup-package configure program build run test install package bench test-sanitize fuzz clean
 
 all: build
 
@@ -18,6 +18,9 @@ setup:
 
 setup-test:
 	@sh tools/setup.sh run test
+
+setup-package:
+	@sh tools/setup.sh run package
 
 configure:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) >/dev/null
@@ -35,11 +38,16 @@ run: program
 		echo "No display: make run needs a desktop session (DISPLAY or WAYLAND_DISPLAY is not set)."; exit 1; fi
 	@$(BUILD)/vornak
 
-test: build
+# The package's tests need its tools as well.
+test: build setup-package
 	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package: $(BUILD)/vornak_<version>-<revision>_amd64.deb.
+package: setup-package configure
+	@cmake --build $(BUILD) -j $(JOBS) --target package
 
 # Speed: Google Benchmark figures and whole-process measurements into BENCHMARKS.md.
 bench: setup-test

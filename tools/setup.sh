@@ -8,6 +8,9 @@
 #   test    the tests, the capture tool, the benchmarks, fuzzing, sanitizers
 #   media   re-making the art and the track from their sources (the build uses
 #           the rendered files committed under resources/)
+#   package the Debian package (make package) and its tests: the capture tool's
+#           libpng, CPack's dependency computation (dpkg-shlibdeps), the
+#           checkers, and mmdebstrap for the clean Debian root
 set -e
 
 group_packages() {
@@ -18,11 +21,13 @@ group_packages() {
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
-      xvfb xdotool ffmpeg
+      xvfb xdotool ffmpeg groff-base
       clang libclang-rt-14-dev" ;;
     media) echo "
       librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
       fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido" ;;
+    package) echo "
+      libpng-dev dpkg-dev file lintian appstream python3-debian mmdebstrap" ;;
     *) echo "tools/setup.sh: no group named $1" >&2; exit 2 ;;
   esac
 }
