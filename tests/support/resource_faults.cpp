@@ -63,6 +63,11 @@ const char* FaultName(Fault fault)
     return "?";
 }
 
+void PrintTo(Fault fault, std::ostream* out)
+{
+    *out << FaultName(fault);
+}
+
 FaultyResources::FaultyResources()
 {
     Activate();

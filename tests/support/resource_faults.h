@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ enum class Fault {
 };
 
 const char* FaultName(Fault fault);
+// How tests print a Fault: its name.
+void PrintTo(Fault fault, std::ostream* out);
 
 class FaultyResources {
 public:
