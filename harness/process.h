@@ -13,10 +13,10 @@ using HarnessClock = std::chrono::steady_clock;
 
 struct ProcessSpec {
     std::vector<std::string> argv;
-    std::vector<std::string> env;    // NAME=VALUE entries set in the child's environment
-    std::vector<std::string> unset;  // names removed from it
-    std::string stdoutPath;          // empty: the null device
-    std::string stderrPath;          // empty: the null device; the same path as stdoutPath: one file for both
+    std::vector<std::string> env = {};    // NAME=VALUE entries set in the child's environment
+    std::vector<std::string> unset = {};  // names removed from it
+    std::string stdoutPath = {};          // empty: the null device
+    std::string stderrPath = {};          // empty: the null device; the same path as stdoutPath: one file for both
 };
 
 // How a process ended.

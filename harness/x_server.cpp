@@ -50,9 +50,7 @@ bool XServer::Start()
         if (pipe(names) != 0)
             return false;
         fcntl(names[0], F_SETFD, FD_CLOEXEC);
-        ProcessSpec xvfb;
-        xvfb.argv = {"Xvfb", "-displayfd", std::to_string(names[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"};
-        pid_ = Spawn(xvfb);
+        pid_ = Spawn({{"Xvfb", "-displayfd", std::to_string(names[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"}});
         close(names[1]);
         std::string number = ReadDisplayNumber(names[0]);
         close(names[0]);
