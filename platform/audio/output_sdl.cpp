@@ -7,6 +7,7 @@
 #include "platform/audio/audio_format.h"
 #include "platform/audio/clock.h"
 #include "platform/audio/output.h"
+#include "platform/audio/sdl_audio_drivers.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ public:
     {
         fill_ = fill;
         context_ = context;
+        ChooseSdlAudioDrivers();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
             return false;
         playsToNoOne_ = DriverPlaysToNoOne();
