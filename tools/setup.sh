@@ -21,7 +21,8 @@ group_packages() {
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
-      xvfb xdotool evilwm ffmpeg groff-base
+      evilwm
+      xvfb xdotool ffmpeg groff-base
       clang libclang-rt-14-dev" ;;
     media) echo "
       librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core

@@ -20,7 +20,6 @@ public:
     {
         fill_ = fill;
         context_ = context;
-        ChooseSdlAudioDrivers();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
             return false;
         playsToNoOne_ = DriverPlaysToNoOne();
@@ -88,6 +87,7 @@ private:
 
 std::unique_ptr<AudioOutput> OpenSdlOutput(int rate, AudioFill fill, void* context, bool* playsToNoOne)
 {
+    ChooseSdlAudioDrivers();
     auto output = std::make_unique<SdlOutput>();
     bool opened = output->Open(rate, fill, context);
     *playsToNoOne = output->PlaysToNoOne();
