@@ -8,7 +8,7 @@ PACKAGES="
   make g++ cmake pkg-config
   libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev
   libpng-dev
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev python3
   xvfb xdotool ffmpeg
   clang libclang-rt-14-dev
 "
