@@ -97,26 +97,6 @@ void StartScene(ShowRig& rig, int scene, double sceneStart)
     ShowRig::Replace(rig.show.background, nullptr);
 }
 
-// The bounding box of `colour` within (x, y, w, h) of the screen; w = 0 when none.
-SDL_Rect FindColourIn(SDL_Surface* screen, Rgb colour, int x0, int y0, int w, int h)
-{
-    int left = x0 + w, top = y0 + h, right = -1, bottom = -1;
-    for (int y = std::max(y0, 0); y < std::min(y0 + h, screen->h); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x0 + w, screen->w); ++x) {
-            if (ColourAt(screen, x, y) == colour) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < 0)
-        return {0, 0, 0, 0};
-    return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left + 1),
-            static_cast<Uint16>(bottom - top + 1)};
-}
-
 // ---------------------------------------------------------------------------
 // Scene 0: the creature shakes from the first frame after a beat through the
 // first frame more than 0.15 s after it (single precision: beat + 0.15f).
