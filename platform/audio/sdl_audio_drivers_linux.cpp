@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/audio/sdl_audio_drivers.h"
+#include "platform/audio/sdl_audio_drivers_linux.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ bool NamesACard(const std::string& line)
     return first != std::string::npos && line[first] >= '0' && line[first] <= '9';
 }
 
-bool MachineHasSoundCard()
+bool ListsASoundCard(const char* cardList)
 {
-    std::ifstream list(kCardList);
+    std::ifstream list(cardList);
     for (std::string line; std::getline(list, line);) {
         if (NamesACard(line))
             return true;
@@ -34,10 +35,15 @@ bool MachineHasSoundCard()
 
 }  // namespace
 
-void ChooseSdlAudioDrivers()
+void ChooseSdlAudioDriversByCardList(const char* cardList)
 {
     const char* chosen = std::getenv(kDriverChoice);
-    if ((chosen != nullptr && *chosen != '\0') || MachineHasSoundCard())
+    if ((chosen != nullptr && *chosen != '\0') || ListsASoundCard(cardList))
         return;
     setenv(kDriverChoice, kSoundServerDrivers, 1);
+}
+
+void ChooseSdlAudioDrivers()
+{
+    ChooseSdlAudioDriversByCardList(kCardList);
 }
