@@ -1,6 +1,17 @@
 // What the frame asks of the display beyond SDL 1.2's calls.
 #pragma once
 
+// Before SDL starts: where the session leaves no doubt which display it has,
+// SDL is asked for that one alone, so that it does not try others (a failed
+// try may print on standard error). False, with SDL's error set, when that
+// display cannot be reached.
+bool ChooseVideoDriver();
+
+// Once a full-screen display is open: makes it cover the whole screen where
+// nothing else does (on X11, no window manager that takes full-screen
+// requests), so that the picture is scaled to the screen as SDL expects.
+void CoverTheScreen();
+
 // A display that goes away (its server killed, the connection cut) ends the
 // program at once with status 1 and one line saying so: the normal shutdown
 // would wait on the dead connection. Called once the display is open.

@@ -1,8 +1,11 @@
 // The display on X11.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "frame/display.h"
 #include "platform/debug_print.h"
@@ -10,6 +13,7 @@
 namespace {
 
 constexpr int kFatalStatus = 1;
+constexpr char kVideoDriver[] = "SDL_VIDEODRIVER";
 
 // Xlib calls this when the connection to the X server breaks, and exits after
 // it; that exit would run SDL's shutdown, which talks to the dead server and
@@ -20,7 +24,164 @@ int EndOnLostDisplay(Display* display)
     _exit(kFatalStatus);
 }
 
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// An X display and no Wayland one, and no video driver the user chose. SDL
+// would try X11 first; but when the X server refuses the connection it goes
+// on to Wayland, whose library prints an error about XDG_RUNTIME_DIR.
+bool SessionIsX11()
+{
+    return IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet(kVideoDriver);
+}
+
+bool XServerTakesConnections()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+// SDL's X11 connection and the window it shows the picture in.
+struct XWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    void (*lock)() = nullptr;
+    void (*unlock)() = nullptr;
+};
+
+bool FindSdlWindow(XWindow& found)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
+        return false;
+    found = {info.info.x11.display, info.info.x11.window, info.info.x11.lock_func, info.info.x11.unlock_func};
+    return true;
+}
+
+// Runs `use` on SDL's window under SDL's display lock; nothing when there is
+// no X11 window.
+template <typename Use>
+void WithSdlWindow(Use use)
+{
+    XWindow x;
+    if (!FindSdlWindow(x))
+        return;
+    if (x.lock != nullptr)
+        x.lock();
+    use(x.display, x.window);
+    if (x.unlock != nullptr)
+        x.unlock();
+}
+
+bool xErrorSeen = false;
+
+int NoteXError(Display*, XErrorEvent*)
+{
+    xErrorSeen = true;
+    return 0;
+}
+
+// The first item of a property of 32-bit items, or `none` when the window has
+// no such property (or is gone).
+unsigned long FirstItem(Display* display, Window window, Atom property, Atom type, unsigned long none)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    unsigned long item = none;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count, &left,
+                           &data) == Success &&
+        actualType == type && format == 32 && count == 1)
+        item = reinterpret_cast<unsigned long*>(data)[0];
+    if (data != nullptr)
+        XFree(data);
+    return item;
+}
+
+bool PropertyListsAtom(Display* display, Window window, Atom property, Atom wanted)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    bool listed = false;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, XA_ATOM, &actualType, &format, &count, &left,
+                           &data) == Success &&
+        actualType == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !listed; ++i)
+            listed = atoms[i] == wanted;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return listed;
+}
+
+// A running window manager that says it makes windows full screen on
+// request (the way SDL asks). Its check window names itself; one left
+// behind by a window manager that has ended is gone, and does not count.
+bool WindowManagerTakesFullScreen(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (check == None || supported == None || fullScreen == None)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Window manager = FirstItem(display, root, check, XA_WINDOW, None);
+    if (manager == None)
+        return false;
+    XSync(display, False);
+    xErrorSeen = false;
+    auto previous = XSetErrorHandler(NoteXError);
+    const Window named = FirstItem(display, manager, check, XA_WINDOW, None);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !xErrorSeen && named == manager && PropertyListsAtom(display, root, supported, fullScreen);
+}
+
 }  // namespace
+
+bool ChooseVideoDriver()
+{
+    if (!SessionIsX11())
+        return true;
+    if (!XServerTakesConnections()) {
+        SDL_SetError("no display to show the picture on (the X server %s cannot be reached)", std::getenv("DISPLAY"));
+        return false;
+    }
+    setenv(kVideoDriver, "x11", 1);
+    return true;
+}
+
+// SDL opens a full-screen display as a window of the size asked for and asks
+// the window manager to make it full screen, while it scales the picture to
+// the whole screen. With no window manager to do that, the window would stay
+// at its size, centred, and show a part of the scaled picture.
+void CoverTheScreen()
+{
+    WithSdlWindow([](Display* display, Window window) {
+        if (WindowManagerTakesFullScreen(display))
+            return;
+        const SDL_VideoInfo* screen = SDL_GetVideoInfo();
+        if (screen == nullptr || screen->current_w <= 0 || screen->current_h <= 0)
+            return;
+        XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(screen->current_w),
+                          static_cast<unsigned>(screen->current_h));
+        XRaiseWindow(display, window);
+        XFlush(display);
+    });
+}
 
 void WatchForLostDisplay()
 {
@@ -29,14 +190,8 @@ void WatchForLostDisplay()
 
 void HideDisplay()
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
-        return;
-    if (info.info.x11.lock_func != nullptr)
-        info.info.x11.lock_func();
-    XUnmapWindow(info.info.x11.display, info.info.x11.window);
-    XFlush(info.info.x11.display);
-    if (info.info.x11.unlock_func != nullptr)
-        info.info.x11.unlock_func();
+    WithSdlWindow([](Display* display, Window window) {
+        XUnmapWindow(display, window);
+        XFlush(display);
+    });
 }

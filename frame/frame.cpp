@@ -65,6 +65,8 @@ bool VideoDriverShowsAPicture()
 
 bool OpenSdl()
 {
+    if (!ChooseVideoDriver())
+        return false;
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         return false;
     std::atexit(SDL_Quit);
@@ -132,6 +134,8 @@ void FrameStartUp(const FrameOptions& options)
         DebugPrint("Unable to open screen surface: %s\n", SDL_GetError());
         Fatal();
     }
+    if (options.fullscreen)
+        CoverTheScreen();
     WatchForLostDisplay();
     SDL_WM_SetCaption(kCaption, nullptr);
     frame.lastTicks = SDL_GetTicks();

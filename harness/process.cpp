@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -84,6 +86,7 @@ Reaped TryReap(pid_t pid, ProcessEnd& end)
         return errno == EINTR ? Reaped::Running : Reaped::NotOurs;
     end.at = HarnessClock::now();
     end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     end.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     end.peakResidentKb = usage.ru_maxrss;
     return Reaped::Ended;
@@ -101,6 +104,32 @@ int EndNotice(pid_t pid)
 #endif
 }
 
+// Signals a program may find ignored or blocked when the test runner (or its
+// shell) set them so; a child starts with their default actions.
+constexpr int kResetSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGCHLD, SIGUSR1, SIGUSR2};
+
+// In the child between fork and exec: async-signal-safe calls only.
+void ResetSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    for (int s : kResetSignals)
+        sigaction(s, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void LimitFileSize(long long bytes)
+{
+    // A write past the limit then fails with EFBIG instead of killing the writer.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, nullptr);
+    struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 }  // namespace
 
 pid_t Spawn(const ProcessSpec& spec)
@@ -115,14 +144,26 @@ pid_t Spawn(const ProcessSpec& spec)
     const std::string errPath = spec.stderrPath.empty() ? "/dev/null" : spec.stderrPath;
     const bool oneFile = !spec.stdoutPath.empty() && spec.stdoutPath == spec.stderrPath;
     pid_t pid = fork();
-    if (pid != 0)
+    if (pid != 0) {
+        if (pid > 0 && spec.ownGroup)
+            setpgid(pid, pid);  // also here: a signal to the group may follow at once
         return pid;
+    }
     int input = open("/dev/null", O_RDONLY);
     int output = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int error = oneFile ? output : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(input, 0);
     dup2(output, 1);
     dup2(error, 2);
+    if (spec.stderrClosed)
+        close(2);
+    if (spec.ownGroup)
+        setpgid(0, 0);
+    if (!spec.folder.empty() && chdir(spec.folder.c_str()) != 0)
+        _exit(126);
+    ResetSignals();
+    if (spec.fileSizeLimit >= 0)
+        LimitFileSize(spec.fileSizeLimit);
     execvpe(args[0], args.data(), environment.data());
     _exit(127);
 }
@@ -175,6 +216,45 @@ ProcessEnd Stop(pid_t pid, int signal, std::chrono::milliseconds grace)
         return end;
     kill(pid, SIGKILL);
     WaitUntilEnded(pid, grace, end);
+    return end;
+}
+
+std::string Describe(const ProcessEnd& end)
+{
+    if (end.signal != 0)
+        return std::string("killed by ") + strsignal(end.signal);
+    if (end.status < 0)
+        return "still running";
+    return "exit status " + std::to_string(end.status);
+}
+
+CompletedRun RunToEnd(ProcessSpec spec, std::chrono::milliseconds limit)
+{
+    char folder[] = "/tmp/vornak-run-XXXXXX";
+    CompletedRun run;
+    if (mkdtemp(folder) == nullptr)
+        return run;
+    spec.stdoutPath = std::string(folder) + "/out";
+    spec.stderrPath = std::string(folder) + "/err";
+    const pid_t pid = Spawn(spec);
+    if (WaitFor(pid, limit, &run.end) < 0)
+        run.end = Stop(pid, SIGKILL, limit);
+    run.out = ReadFile(spec.stdoutPath);
+    run.err = ReadFile(spec.stderrPath);
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+ProcessEnd RunForked(const std::function<void()>& body, std::chrono::milliseconds limit)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    ProcessEnd end;
+    if (WaitFor(pid, limit, &end) < 0)
+        end = Stop(pid, SIGKILL, limit);
     return end;
 }
 

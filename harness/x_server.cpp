@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "harness/x_screen.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -19,9 +21,11 @@ constexpr int kConnectionChecks = 100;
 constexpr auto kConnectionCheckPause = 50ms;
 constexpr int kXdoAttempts = 10;
 constexpr auto kXdoPause = 20ms;
-constexpr int kStartAttempts = 3;
+constexpr int kStartAttempts = 3;  // of a program whose connection was refused
 constexpr auto kWindowCheckPause = 25ms;
 constexpr auto kStopGrace = 3000ms;
+constexpr auto kWindowManagerLimit = 20s;  // its start on a loaded machine
+constexpr auto kWindowManagerCheckPause = 50ms;
 
 // The display number Xvfb writes on the pipe `fd` once it listens; empty if none.
 std::string ReadDisplayNumber(int fd)
@@ -42,15 +46,16 @@ std::string ReadDisplayNumber(int fd)
 
 }  // namespace
 
-bool XServer::Start()
+bool XServer::Start(int width, int height)
 {
     Stop();
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
         int names[2];
         if (pipe(names) != 0)
             return false;
         fcntl(names[0], F_SETFD, FD_CLOEXEC);
-        pid_ = Spawn({{"Xvfb", "-displayfd", std::to_string(names[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"}});
+        pid_ = Spawn({{"Xvfb", "-displayfd", std::to_string(names[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}});
         close(names[1]);
         std::string number = ReadDisplayNumber(names[0]);
         close(names[0]);
@@ -74,8 +79,31 @@ bool XServer::TakesConnections() const
     return false;
 }
 
+bool XServer::StartWindowManager()
+{
+    if (display_.empty())
+        return false;
+    // Xvfb has no font files here, only its built-in "fixed". A window manager
+    // whose connection Xvfb refused ends at once and is started again.
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        windowManager_ = Spawn({{"evilwm", "-fn", "fixed"}, {"DISPLAY=" + display_}});
+        const auto deadline = HarnessClock::now() + kWindowManagerLimit;
+        while (HarnessClock::now() < deadline && WaitFor(windowManager_, 0ms) < 0) {
+            if (WindowManagerRuns(display_))
+                return true;
+            std::this_thread::sleep_for(kWindowManagerCheckPause);
+        }
+        ::Stop(windowManager_, SIGKILL, kStopGrace);
+        windowManager_ = -1;
+    }
+    return false;
+}
+
 void XServer::Stop()
 {
+    if (windowManager_ > 0)
+        ::Stop(windowManager_, SIGTERM, kStopGrace);
+    windowManager_ = -1;
     if (pid_ > 0)
         ::Stop(pid_, SIGTERM, kStopGrace);
     pid_ = -1;

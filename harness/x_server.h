@@ -18,11 +18,20 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    // Starts Xvfb (800 x 600, the size the full-screen picture is scaled to;
-    // 24 bits; no TCP) and waits until it takes connections. A server that does
-    // not is replaced by a new one, a few times; false when none would.
-    bool Start();
-    // Stops the server by its process id; nothing when none runs.
+    static constexpr int kPictureWidth = 800;   // pixels: the show's own size
+    static constexpr int kPictureHeight = 600;  // pixels
+
+    // Starts Xvfb (by default 800 x 600, the size the full-screen picture is
+    // scaled to; 24 bits; no TCP; no reset when its last client leaves, during
+    // which it would refuse the next one) and waits until it takes connections. A
+    // server that does not is replaced by a new one, a few times; false when
+    // none would.
+    bool Start(int width = kPictureWidth, int height = kPictureHeight);
+    // Starts a small window manager (evilwm) on the server and waits until it
+    // has taken the screen; false when it did not. Stopped with the server.
+    bool StartWindowManager();
+    // Stops the window manager and the server by their process ids; nothing
+    // when none runs.
     void Stop();
     // ":N"; empty while no server runs.
     const std::string& Display() const { return display_; }
@@ -42,4 +51,5 @@ private:
 
     std::string display_;
     pid_t pid_ = -1;
+    pid_t windowManager_ = -1;
 };

@@ -21,6 +21,7 @@ group_packages() {
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
+      evilwm
       xvfb xdotool ffmpeg groff-base python3
       clang libclang-rt-14-dev" ;;
     media) echo "

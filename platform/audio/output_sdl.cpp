@@ -7,6 +7,7 @@
 #include "platform/audio/audio_format.h"
 #include "platform/audio/clock.h"
 #include "platform/audio/output.h"
+#include "platform/audio/sdl_audio_drivers.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ private:
 
 std::unique_ptr<AudioOutput> OpenSdlOutput(int rate, AudioFill fill, void* context, bool* playsToNoOne)
 {
+    ChooseSdlAudioDrivers();
     auto output = std::make_unique<SdlOutput>();
     bool opened = output->Open(rate, fill, context);
     *playsToNoOne = output->PlaysToNoOne();

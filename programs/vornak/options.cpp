@@ -42,7 +42,7 @@ const char kShowUsage[] =
     "  Return   writes the scene and the music time on standard error\n"
     "\n"
     "Options:\n"
-    "  --fullscreen    full screen at 800 x 600 (the default)\n"
+    "  --fullscreen    full screen, the picture scaled to the screen (the default)\n"
     "  --window        an 800 x 600 window instead of full screen\n"
     "  --av-offset MS  show the picture MS milliseconds later than the sound is\n"
     "                  heard (negative: earlier), -3000 to 3000; for a sound path\n"

@@ -1,0 +1,4 @@
+// SDL's audio drivers elsewhere: SDL's own order, every driver it has.
+#include "platform/audio/sdl_audio_drivers.h"
+
+void ChooseSdlAudioDrivers() {}

@@ -1,0 +1,49 @@
+// SDL's audio drivers on Linux. SDL tries them in turn and takes the first
+// that starts; ALSA's starts without a sound card, then fails to open its
+// device, and the ALSA library prints its errors on standard error. Without a
+// card only a sound server can play, so SDL is asked for those alone.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/audio/sdl_audio_drivers.h"
+#include "platform/audio/sdl_audio_drivers_linux.h"
+
+namespace {
+
+constexpr char kDriverChoice[] = "SDL_AUDIODRIVER";
+constexpr char kSoundServerDrivers[] = "pulseaudio,pipewire";
+constexpr char kCardList[] = "/proc/asound/cards";  // ALSA's kernel side
+
+// A card's entry starts with its number: " 0 [PCH            ]: HDA-Intel - ...";
+// without cards the list reads "--- no soundcards ---".
+bool NamesACard(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(' ');
+    return first != std::string::npos && line[first] >= '0' && line[first] <= '9';
+}
+
+bool ListsASoundCard(const char* cardList)
+{
+    std::ifstream list(cardList);
+    for (std::string line; std::getline(list, line);) {
+        if (NamesACard(line))
+            return true;
+    }
+    return false;  // no list: ALSA's kernel side is not there
+}
+
+}  // namespace
+
+void ChooseSdlAudioDriversByCardList(const char* cardList)
+{
+    const char* chosen = std::getenv(kDriverChoice);
+    if ((chosen != nullptr && *chosen != '\0') || ListsASoundCard(cardList))
+        return;
+    setenv(kDriverChoice, kSoundServerDrivers, 1);
+}
+
+void ChooseSdlAudioDrivers()
+{
+    ChooseSdlAudioDriversByCardList(kCardList);
+}

@@ -1,0 +1,58 @@
+// The capture tool's video: a short one checked with ffprobe (size, rate,
+// duration and the track), and the message when ffmpeg is missing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "programs/capture/capture.h"
+#include "programs/capture/options.h"
+#include "programs/capture/video.h"
+#include "support/capture_runs.h"
+
+namespace {
+
+TEST(CaptureVideo, ShortVideoHasTheSizeRateDurationAndTrack)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    TempDir dir;
+    CaptureOptions o;
+    o.mode = CaptureMode::Video;
+    o.fps = 25;
+    o.out = dir / "short.mp4";
+    o.from = 30.0;
+    o.to = 32.0;
+    o.quiet = true;
+    ASSERT_EQ(RunCapture(o), kCaptureOk);
+
+    auto streams = ProbeStreams(o.out);
+    ASSERT_EQ(streams.size(), 2u);
+    auto& video = streams[0]["codec_type"] == "video" ? streams[0] : streams[1];
+    auto& audio = streams[0]["codec_type"] == "video" ? streams[1] : streams[0];
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], "800");
+    EXPECT_EQ(video["height"], "600");
+    EXPECT_EQ(video["r_frame_rate"], "25/1");
+    EXPECT_EQ(video["nb_frames"], "50");
+    EXPECT_NEAR(std::atof(video["duration"].c_str()), 2.0, 0.01);
+    EXPECT_EQ(audio["codec_type"], "audio");
+    EXPECT_EQ(audio["codec_name"], "aac");
+    EXPECT_NEAR(std::atof(audio["duration"].c_str()), 2.0, 0.05);
+}
+
+TEST(CaptureVideo, SaysSoWhenFfmpegIsMissing)
+{
+    const char* saved = std::getenv("PATH");
+    std::string path = saved != nullptr ? saved : "";
+    setenv("PATH", "/nonexistent", 1);
+    TempDir dir;
+    VideoEncoder encoder;
+    std::string error;
+    bool opened = encoder.Open(dir / "v.mp4", 800, 600, 60, 0, 1, error);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(error.find("ffmpeg not found"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The contact sheet: the middle of every scene, a label font whose glyphs stay
+// inside their width, and each screen shrunk by averaging blocks into its cell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "programs/capture/sheet.h"
+#include "show/schedule.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(ContactSheet, TakesTheMiddleOfEveryScene)
+{
+    std::vector<double> times = SheetTimes();
+    ASSERT_EQ(times.size(), static_cast<size_t>(kSceneCount));
+    const int last = kSceneCount - 1;
+    EXPECT_EQ(times[0], 15.5);
+    EXPECT_EQ(times[5], 103.0);
+    EXPECT_EQ(times[last], ShowEndSeconds() - 2.5) << "the last scene lasts five seconds";
+    for (int scene = 1; scene < kSceneCount; ++scene) {
+        EXPECT_GT(times[scene], SceneEndSeconds(scene - 1));
+        EXPECT_LT(times[scene], SceneEndSeconds(scene));
+    }
+    EXPECT_EQ(SheetLabel(5, 103.0), "scene 5 103.0 s");
+    EXPECT_EQ(SheetLabel(14, 260.5), "scene 14 260.5 s");
+}
+
+TEST(ContactSheet, EveryLabelCharacterHasAGlyphInsideItsWidth)
+{
+    const int scale = 2;
+    for (char c : std::string("0123456789.:-abcdefghijklmnopqrstuvwxyz")) {
+        SDL_Surface* s = MakeDisplaySurface(20, 20);
+        SDL_FillRect(s, nullptr, 0);
+        DrawLabel(s, 1, 1, std::string(1, c), 0xFFFFFF, scale);
+        SDL_Rect box = FindColour(s, {255, 255, 255});
+        EXPECT_GT(box.w, 0) << "no glyph for '" << c << "'";
+        EXPECT_GE(box.x, 1);
+        EXPECT_LE(box.x + box.w, 1 + LabelWidth(std::string(1, c), scale)) << "'" << c << "'";
+        EXPECT_LE(box.y + box.h, 1 + 7 * scale) << "'" << c << "'";
+        SDL_FreeSurface(s);
+    }
+}
+
+TEST(ContactSheet, ShrinksEachScreenByAveragingBlocks)
+{
+    SDL_Surface* screen = MakeDisplaySurface(800, 600);
+    // Black and white in alternate pixels on the left half, solid red on the right.
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            SetPixel(screen, x, y, x >= 400 ? 0xFF0000 : ((x + y) % 2 ? 0xFFFFFF : 0));
+    ContactSheet sheet(15, 800, 600);
+    sheet.Place(6, screen, "");
+    // Cell 6: second row, second column of five; 200 x 150 each with 8 pixel margins.
+    int left = 8 + (200 + 8);
+    int top = 8 + (150 + 4 + 14 + 8);
+    EXPECT_EQ(ColourAt(sheet.surface(), left, top), Rgb({128, 128, 128}));
+    EXPECT_EQ(ColourAt(sheet.surface(), left + 99, top + 149), Rgb({128, 128, 128}));
+    EXPECT_EQ(ColourAt(sheet.surface(), left + 100, top), Rgb({255, 0, 0}));
+    EXPECT_EQ(ColourAt(sheet.surface(), left + 199, top + 149), Rgb({255, 0, 0}));
+    EXPECT_NE(ColourAt(sheet.surface(), left + 200, top), Rgb({255, 0, 0})) << "the cell ends at 200 pixels";
+    EXPECT_EQ(sheet.surface()->w, 8 + 5 * 208);
+    EXPECT_EQ(sheet.surface()->h, 8 + 3 * (150 + 4 + 14 + 8));
+    SDL_FreeSurface(screen);
+}
+
+}  // namespace

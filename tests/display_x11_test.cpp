@@ -1,0 +1,104 @@
+// The display on X11 before SDL starts: SDL is asked for its X11 driver alone
+// where the session is X11, so that it never goes on to try Wayland; left to
+// choose where the session has Wayland or the user chose; and a display no
+// server answers on is reported as such.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "frame/display.h"
+#include "harness/x_server.h"
+
+namespace {
+
+// The variables the choice reads, set for the test and put back after it.
+class SessionEnvironment {
+public:
+    SessionEnvironment()
+    {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    ~SessionEnvironment()
+    {
+        for (size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i])
+                setenv(kNames[i], saved_[i]->c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+
+    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+private:
+    std::vector<std::optional<std::string>> saved_;
+};
+
+std::string Value(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "(unset)";
+}
+
+TEST(DisplayX11, OnlyAnX11SessionIsAskedForTheX11DriverAndADriverTheUserChoseIsKept)
+{
+    struct Case {
+        const char* what;
+        const char* display;
+        const char* wayland;
+        const char* driver;
+        const char* driverAfter;  // SDL_VIDEODRIVER once the choice is made
+    };
+    // The X displays below have no server: where the choice is SDL's, it
+    // never looks.
+    const Case cases[] = {
+        {"no display at all", nullptr, nullptr, nullptr, "(unset)"},
+        {"an empty DISPLAY", "", nullptr, nullptr, "(unset)"},
+        {"Wayland with X beside it", ":99999", "wayland-0", nullptr, "(unset)"},
+        {"Wayland alone", nullptr, "wayland-0", nullptr, "(unset)"},
+        {"a driver the user chose", ":99999", nullptr, "dummy", "dummy"},
+        {"a driver the user chose on Wayland", nullptr, "wayland-0", "wayland", "wayland"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionEnvironment session;
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        if (c.wayland)
+            setenv("WAYLAND_DISPLAY", c.wayland, 1);
+        if (c.driver)
+            setenv("SDL_VIDEODRIVER", c.driver, 1);
+        EXPECT_TRUE(ChooseVideoDriver());
+        EXPECT_EQ(Value("SDL_VIDEODRIVER"), c.driverAfter);
+    }
+}
+
+TEST(DisplayX11, AnX11SessionWhoseServerCannotBeReachedSaysSo)
+{
+    SessionEnvironment session;
+    setenv("DISPLAY", ":99999", 1);
+    SDL_ClearError();
+    EXPECT_FALSE(ChooseVideoDriver());
+    EXPECT_STREQ(SDL_GetError(), "no display to show the picture on (the X server :99999 cannot be reached)");
+    EXPECT_EQ(Value("SDL_VIDEODRIVER"), "(unset)") << "SDL should not be started on this";
+}
+
+TEST(LiveDisplayX11, AnX11SessionWhoseServerAnswersIsAskedForTheX11Driver)
+{
+    XServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    SessionEnvironment session;
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    EXPECT_TRUE(ChooseVideoDriver());
+    EXPECT_EQ(Value("SDL_VIDEODRIVER"), "x11");
+}
+
+}  // namespace

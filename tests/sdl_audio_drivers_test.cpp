@@ -1,0 +1,93 @@
+// Which of SDL's audio drivers the SDL output asks for on Linux: the sound
+// servers' alone where ALSA lists no card (ALSA's driver would start, fail on
+// its device and print its library's errors), SDL's own order where a card is
+// listed, and always the driver the user named. The card lists are written as
+// the kernel writes /proc/asound/cards.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/audio/sdl_audio_drivers_linux.h"
+#include "support/capture_runs.h"
+
+namespace {
+
+constexpr char kDriverChoice[] = "SDL_AUDIODRIVER";
+
+// SDL_AUDIODRIVER set (or unset) for one case, and put back after it.
+class DriverChoice {
+public:
+    explicit DriverChoice(const char* value)
+    {
+        const char* before = std::getenv(kDriverChoice);
+        if (before != nullptr)
+            saved_ = before;
+        if (value != nullptr)
+            setenv(kDriverChoice, value, 1);
+        else
+            unsetenv(kDriverChoice);
+    }
+    ~DriverChoice()
+    {
+        if (saved_)
+            setenv(kDriverChoice, saved_->c_str(), 1);
+        else
+            unsetenv(kDriverChoice);
+    }
+    static std::string Now()
+    {
+        const char* value = std::getenv(kDriverChoice);
+        return value != nullptr ? value : "(unset)";
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+constexpr const char* kNoList = nullptr;  // no file: ALSA's kernel side is not there
+constexpr char kNoCards[] = "--- no soundcards ---\n";
+constexpr char kOneCard[] =
+    " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+    "                      HDA Intel PCH at 0xf7f10000 irq 32\n";
+constexpr char kTenthCardOnly[] =
+    "10 [Headset        ]: USB-Audio - USB Headset\n"
+    "                      Logitech USB Headset at usb-0000:00:14.0-2, full speed\n";
+// A description line alone that holds digits, but no card's own line.
+constexpr char kDigitsInADescriptionOnly[] = "                      Card at 0xf7f10000 irq 32\n";
+
+TEST(SdlAudioDrivers, SoundServersAloneWithoutACardAndTheUsersChoiceAlwaysKept)
+{
+    struct Case {
+        const char* what;
+        const char* cardList;  // the list's text, or kNoList
+        const char* chosen;    // SDL_AUDIODRIVER before, or nullptr for unset
+        const char* after;
+    };
+    const Case cases[] = {
+        {"no card list, nothing chosen", kNoList, nullptr, "pulseaudio,pipewire"},
+        {"no cards, nothing chosen", kNoCards, nullptr, "pulseaudio,pipewire"},
+        {"an empty list", "", nullptr, "pulseaudio,pipewire"},
+        {"digits in a description line only", kDigitsInADescriptionOnly, nullptr, "pulseaudio,pipewire"},
+        {"no cards, an empty choice counts as none", kNoCards, "", "pulseaudio,pipewire"},
+        {"a card: SDL's own order", kOneCard, nullptr, "(unset)"},
+        {"a card numbered 10: SDL's own order", kTenthCardOnly, nullptr, "(unset)"},
+        {"no cards, the user's alsa kept", kNoCards, "alsa", "alsa"},
+        {"no card list, the user's dummy kept", kNoList, "dummy", "dummy"},
+        {"a card, the user's pipewire kept", kOneCard, "pipewire", "pipewire"},
+    };
+    TempDir folder("vornak-audio-drivers");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string list = folder / "cards";
+        std::remove(list.c_str());
+        if (c.cardList != kNoList)
+            WriteBytes(list, c.cardList);
+        DriverChoice choice(c.chosen);
+        ChooseSdlAudioDriversByCardList(list.c_str());
+        EXPECT_EQ(DriverChoice::Now(), c.after);
+    }
+}
+
+}  // namespace
