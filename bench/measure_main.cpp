@@ -7,6 +7,8 @@
 //   vornak-measure offline --capture PATH [--runs N]
 //   vornak-measure video   --capture PATH --show PATH --dir DIR [--seconds S] [--runs N]
 //   vornak-measure escape  --testbed PATH --loop PATH [--runs N]
+//   vornak-measure sync    --show PATH --capture PATH --track FILE [--paths P,...] [--conditions quiet,load]
+//                          [--until SECONDS] [--events FILE]   (bench/sync/sync_measure.h)
 //   vornak-measure report  RESULTS
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 
 #include "processes.h"
 #include "report.h"
+#include "sync/sync_measure.h"
 
 namespace {
 
@@ -425,8 +428,10 @@ int main(int argc, char** argv)
         return Video(a);
     if (a.command == "escape")
         return Escape(a);
+    if (a.command == "sync")
+        return MeasureSync(a.values);
     if (a.command == "report" && a.rest.size() == 1)
         return WriteReport(a.rest[0]) ? 0 : 1;
-    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape [--name value ...] | report RESULTS\n");
+    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|sync [--name value ...] | report RESULTS\n");
     return 2;
 }

@@ -12,6 +12,14 @@ PACKAGES="
   xvfb xdotool ffmpeg
   clang libclang-rt-14-dev
 "
+# The sound servers the tests and `make bench` start on null sinks
+# (tests/support/sound_server.h), the client library of the audio output and
+# of the sound recorder, and the X extensions the picture recorder watches.
+SOUND_PACKAGES="
+  pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+  libpulse-dev libxdamage-dev libxext-dev
+"
+PACKAGES="$PACKAGES $SOUND_PACKAGES"
 # Only for re-making the art and the track from their sources (--media); the
 # build uses the rendered files committed under resources/.
 MEDIA_PACKAGES="
