@@ -422,10 +422,44 @@ void PrintSummary(const std::string& prefix, const Summary& s)
                                             [](double o) { return std::abs(o) <= kFrameMs; })));
 }
 
+// What a run recorded, for looking into a figure: the sound as raw 16-bit
+// stereo, the matched blocks and every picture's findings.
+void Dump(const std::string& folder, const std::string& prefix, const Run& run, const TrackMatch& match)
+{
+    if (folder.empty())
+        return;
+    const std::string base = folder + "/" + prefix;
+    if (FILE* out = std::fopen((base + "sound.raw").c_str(), "wb")) {
+        std::fwrite(run.recorder.Samples().data(), sizeof(int16_t), run.recorder.Samples().size(), out);
+        std::fclose(out);
+    }
+    if (FILE* out = std::fopen((base + "blocks.txt").c_str(), "w")) {
+        std::fprintf(out, "# timing offset %.3f ms, arrival offset %.3f ms\n", run.recorder.TimingOffsetMs(),
+                     run.recorder.ArrivalOffsetMs());
+        for (const MatchedBlock& b : match.blocks)
+            std::fprintf(out, "%lld %lld %.5f\n", static_cast<long long>(b.recordFrame),
+                         static_cast<long long>(b.lag), b.error);
+        std::fclose(out);
+    }
+    if (FILE* out = std::fopen((base + "pictures.txt").c_str(), "w")) {
+        for (const Picture& p : run.pictures) {
+            std::fprintf(out, "%.3f %.3f %.3f %d %d [%d %d %d %d] keys %x black %d moved", p.screen.shownMs,
+                         p.screen.receivedMs, p.screen.readMs, p.screen.damageEvents, p.screen.changedPixels,
+                         p.screen.changedLeft, p.screen.changedTop, p.screen.changedRight, p.screen.changedBottom,
+                         p.litKeys, p.blackKey ? 1 : 0);
+            for (int m : p.moved)
+                std::fprintf(out, " %d", m);
+            std::fprintf(out, "\n");
+        }
+        std::fclose(out);
+    }
+}
+
 void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, const References& refs, Run& run,
-             const std::vector<int16_t>& track, FILE* detail)
+             const std::vector<int16_t>& track, FILE* detail, const std::string& dumpFolder)
 {
     const TrackMatch match = MatchRecording(run.recorder.Samples(), track);
+    Dump(dumpFolder, prefix, run, match);
     Print(prefix + "loud_blocks", match.loudBlocks);
     Print(prefix + "matched_blocks", static_cast<double>(match.blocks.size()));
     Print(prefix + "gaps", match.lagChanges);
@@ -453,8 +487,11 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
         const double lookFrom = e.kind == EventKind::kBeat ? std::max(e.restSince, e.musicSeconds - kBeatLookBack)
                                                            : e.restSince;
         if (!match.RecordedFrame(frame, &recorded) ||
-            !match.RecordedFrame(static_cast<int64_t>(lookFrom * MonitorRecorder::kRate), &restRecorded))
+            !match.RecordedFrame(static_cast<int64_t>(lookFrom * MonitorRecorder::kRate), &restRecorded)) {
+            std::fprintf(stderr, "vornak-measure: %s%s not found in the recorded sound\n", prefix.c_str(),
+                         e.name.c_str());
             continue;
+        }
         const double soundMs = run.recorder.FrameMs(recorded);
         double fromMs = run.recorder.FrameMs(restRecorded);
         if (e.kind == EventKind::kSceneChange)
@@ -539,7 +576,7 @@ int MeasureSync(const std::map<std::string, std::string>& options)
                 ++failures;
                 continue;
             }
-            Analyse(prefix, events, *refs, run, track, detail);
+            Analyse(prefix, events, *refs, run, track, detail, Get(options, "dump", ""));
             std::fflush(stdout);
         }
     }

@@ -5,11 +5,12 @@
 //
 //   vornak-measure sync --show PATH --capture PATH --track FILE
 //                       [--paths pulseaudio,pipewire-pulse,pipewire]
-//                       [--conditions quiet,load] [--until SECONDS] [--events FILE]
+//                       [--conditions quiet,load] [--until SECONDS] [--events FILE] [--dump DIR]
 //
 // Prints "sync.PATH.CONDITION.NAME value" lines for the report; --events
 // appends one line per event (path, condition, event, sound ms, picture ms,
-// offset ms) to FILE.
+// offset ms) to FILE; --dump writes each run's sound, matched blocks and
+// picture findings into DIR.
 #pragma once
 
 #include <map>

@@ -11,8 +11,10 @@ constexpr int kChannels = 2;
 constexpr int kBlockFrames = 1024;
 constexpr double kLoudRms = 300;             // of 32768: quieter blocks are not placed
 constexpr double kMatchError = 0.02;         // squared difference over energy: the same sound
-constexpr int64_t kBackSearch = 2048;        // frames a block may come earlier than the last lag says
-constexpr int64_t kAheadSearch = 44100 * 6;  // and later (a gap of up to six seconds)
+// A gap in the played sound (silence where a client was late) puts the rest of
+// the track later in the recording: the lag shrinks by the gap's length.
+constexpr int64_t kGapSearch = 44100 * 6;    // frames: gaps of up to six seconds
+constexpr int64_t kOverlapSearch = 2048;     // frames the lag may grow (the server rewinding)
 constexpr int64_t kNearBlocks = 44100 * 2;   // a track frame is placed from a block this near
 
 double Energy(const int16_t* a, int frames)
@@ -100,8 +102,8 @@ TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vecto
         if (placed) {
             error = Difference(block, track, start + lag, 1e300) / energy;
             if (error > kMatchError) {
-                const int64_t found = Search(block, energy, track, start + lag - kBackSearch,
-                                             std::min(trackFrames, start + lag + kAheadSearch), &error);
+                const int64_t found = Search(block, energy, track, start + lag - kGapSearch,
+                                             std::min(trackFrames, start + lag + kOverlapSearch), &error);
                 if (found < 0)
                     continue;
                 lag = found - start;
