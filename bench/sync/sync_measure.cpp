@@ -41,6 +41,9 @@ constexpr double kReferenceLead = 0.05;            // s before an event its stil
 constexpr double kChangeReferenceSpan = 0.1;       // s either side of a change its pictures are taken
 constexpr auto kStartUpAllowance = 6s;             // from starting the program to its music playing
 constexpr auto kLatencyPoll = 500ms;
+// The recorder's fragments on PipeWire: its graph runs at the smallest period
+// any client asks for, and the measurement must not set the player's period.
+constexpr int kPipeWireFragmentMs = 50;
 constexpr auto kShowEndLimit = 15s;
 constexpr int kLitBelow = 233;                     // a white key's red channel: lit 211, unlit 255
 constexpr int kBlackAtMost = 30;                   // the lit black key is drawn black; unlit ones are grey
@@ -346,8 +349,11 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
         run.problem = std::string(server.Name()) + " did not start: " + server.Error();
         return;
     }
+    const int fragmentMs =
+        path.server == SoundServerKind::kPipeWire ? kPipeWireFragmentMs : MonitorRecorder::kSmallFragmentMs;
     if (!run.recorder.Start(server.PulseServer(), server.MonitorName(),
-                            untilSeconds + std::chrono::duration<double>(kStartUpAllowance).count() + 10)) {
+                            untilSeconds + std::chrono::duration<double>(kStartUpAllowance).count() + 10,
+                            fragmentMs)) {
         run.problem = run.recorder.Error();
         return;
     }
@@ -434,11 +440,18 @@ void Dump(const std::string& folder, const std::string& prefix, const Run& run, 
         std::fclose(out);
     }
     if (FILE* out = std::fopen((base + "blocks.txt").c_str(), "w")) {
-        std::fprintf(out, "# timing offset %.3f ms, arrival offset %.3f ms\n", run.recorder.TimingOffsetMs(),
+        std::fprintf(out, "# server shift %.3f ms, arrival offset at 0: %.3f ms\n", run.recorder.ServerShiftMs(),
                      run.recorder.ArrivalOffsetMs());
         for (const MatchedBlock& b : match.blocks)
             std::fprintf(out, "%lld %lld %.5f\n", static_cast<long long>(b.recordFrame),
                          static_cast<long long>(b.lag), b.error);
+        std::fclose(out);
+    }
+    if (FILE* out = std::fopen((base + "timing.txt").c_str(), "w")) {
+        for (const auto& r : run.recorder.Readings())
+            std::fprintf(out, "reading %.3f %.3f %lld\n", r.monotonicMs, r.streamMs, static_cast<long long>(r.framesRead));
+        for (const auto& a : run.recorder.Arrivals())
+            std::fprintf(out, "arrival %.3f %lld\n", a.monotonicMs, static_cast<long long>(a.endFrame));
         std::fclose(out);
     }
     if (FILE* out = std::fopen((base + "pictures.txt").c_str(), "w")) {
@@ -466,7 +479,7 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
     Print(prefix + "worst_match_error", match.worstError);
     Print(prefix + "holes", static_cast<double>(run.recorder.Holes()));
     Print(prefix + "timing_spread_ms", run.recorder.TimingSpreadMs());
-    Print(prefix + "timing_minus_arrival_ms", run.recorder.TimingOffsetMs() - run.recorder.ArrivalOffsetMs());
+    Print(prefix + "server_shift_ms", run.recorder.ServerShiftMs());
     Print(prefix + "client_latency_ms", Median(run.recorder.ClientLatenciesMs()));
     std::vector<double> periods;
     for (size_t i = 1; i < run.pictures.size(); ++i)

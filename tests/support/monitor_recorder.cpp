@@ -3,12 +3,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
 namespace {
 
-constexpr int kFragmentMs = 5;                       // what the recorder asks the server for
+constexpr double kLocalFrames = 44100 / 4;           // fragments this near a frame anchor it
+constexpr double kSettleMs = 1000;                   // the server settles its latency in the first second
 constexpr auto kConnectLimit = std::chrono::seconds(10);
 constexpr double kMsPerUs = 1e-3;
 
@@ -68,7 +70,7 @@ void MonitorRecorder::Read()
     const double before = MonotonicNowMs();
     if (pa_stream_get_time(stream_, &streamUs) == 0) {
         const double after = MonotonicNowMs();
-        readings_.push_back({(before + after) / 2, static_cast<double>(streamUs) * kMsPerUs});
+        readings_.push_back({(before + after) / 2, static_cast<double>(streamUs) * kMsPerUs, Frames()});
     }
 }
 
@@ -89,7 +91,7 @@ void MonitorRecorder::AskClientLatency()
     pa_threaded_mainloop_unlock(loop_);
 }
 
-bool MonitorRecorder::Start(const std::string& server, const std::string& source, double seconds)
+bool MonitorRecorder::Start(const std::string& server, const std::string& source, double seconds, int fragmentMs)
 {
     source_ = source;
     capacity_ = static_cast<size_t>(seconds * kRate) * kChannels;
@@ -122,7 +124,7 @@ bool MonitorRecorder::Start(const std::string& server, const std::string& source
     pa_stream_set_read_callback(stream_, OnRead, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * 1000, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragmentMs) * 1000, &spec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
     bool ok = pa_stream_connect_record(stream_, source.c_str(), &attr, flags) == 0;
@@ -169,25 +171,37 @@ void MonitorRecorder::Stop()
     Fit();
 }
 
-// Frame f was captured at reading.monotonicMs - (reading.streamMs - f / rate):
-// one offset per reading, their median taken. The first second is left out:
-// the server settles its latency then.
+double MonitorRecorder::ArrivalOffsetMs(double frame) const
+{
+    auto first = std::lower_bound(arrivals_.begin(), arrivals_.end(), frame - kLocalFrames,
+                                  [](const Arrival& a, double f) { return a.endFrame < f; });
+    double earliest = 1e300;
+    for (auto a = first; a != arrivals_.end() && a->endFrame <= frame + kLocalFrames; ++a)
+        earliest = std::min(earliest, a->monotonicMs - a->endFrame * 1000.0 / kRate);
+    if (earliest > 1e299 && !arrivals_.empty()) {
+        const Arrival& nearest = first != arrivals_.end() ? *first : arrivals_.back();
+        earliest = nearest.monotonicMs - nearest.endFrame * 1000.0 / kRate;
+    }
+    return earliest > 1e299 ? 0 : earliest;
+}
+
+double MonitorRecorder::FrameMs(double frame) const
+{
+    return ArrivalOffsetMs(frame) + serverShiftMs_ + frame * 1000.0 / kRate;
+}
+
+// A reading says frame f was captured at monotonicMs - (streamMs - f / rate):
+// its offset against the arrival anchor at the frames read by then.
 void MonitorRecorder::Fit()
 {
-    std::vector<double> offsets;
+    std::vector<double> shifts;
     for (const Reading& r : readings_) {
-        if (r.streamMs > 1000)
-            offsets.push_back(r.monotonicMs - r.streamMs);
+        if (r.streamMs > kSettleMs && r.framesRead > 0)
+            shifts.push_back(r.monotonicMs - r.streamMs - ArrivalOffsetMs(static_cast<double>(r.framesRead)));
     }
-    if (!offsets.empty()) {
-        std::sort(offsets.begin(), offsets.end());
-        offsetMs_ = offsets[offsets.size() / 2];
-        spreadMs_ = offsets.back() - offsets.front();
-    }
-    double earliest = 1e300;
-    for (const Arrival& a : arrivals_) {
-        if (a.endFrame > kRate)
-            earliest = std::min(earliest, a.monotonicMs - a.endFrame * 1000.0 / kRate);
-    }
-    arrivalOffsetMs_ = earliest < 1e299 ? earliest : 0;
+    if (shifts.empty())
+        return;
+    std::sort(shifts.begin(), shifts.end());
+    serverShiftMs_ = shifts[shifts.size() / 2];
+    spreadMs_ = shifts[shifts.size() * 95 / 100] - shifts[shifts.size() * 5 / 100];
 }

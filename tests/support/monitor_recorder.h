@@ -20,9 +20,15 @@ public:
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
-    // Connects to `server` and records `source`, keeping up to `seconds` of
-    // sound; false (Error() says why) when the stream does not start.
-    bool Start(const std::string& server, const std::string& source, double seconds);
+    static constexpr int kSmallFragmentMs = 5;
+
+    // Connects to `server` and records `source` in fragments of about
+    // `fragmentMs`, keeping up to `seconds` of sound; false (Error() says why)
+    // when the stream does not start. (On PipeWire the smallest fragment
+    // asked for sets the whole graph's period: small ones there change what
+    // is measured.)
+    bool Start(const std::string& server, const std::string& source, double seconds,
+               int fragmentMs = kSmallFragmentMs);
     void Stop();
     const std::string& Error() const { return error_; }
 
@@ -30,18 +36,21 @@ public:
     // reported is silence.
     const std::vector<int16_t>& Samples() const { return samples_; }
     int64_t Frames() const { return static_cast<int64_t>(samples_.size()) / kChannels; }
-    // When frame `frame` was taken by the sink, in milliseconds of the
-    // monotonic clock: from the server's own timing of the stream (the
-    // position being captured at the moment of each reading), the median of
-    // all readings.
-    double FrameMs(double frame) const { return offsetMs_ + frame * 1000.0 / kRate; }
-    // The spread of those readings (largest minus smallest offset), ms.
+    // When frame `frame` was played by the sink, in milliseconds of the
+    // monotonic clock. Anchored on the fragments' arrival: the earliest
+    // arrival, relative to its position, among the fragments within a
+    // quarter second of the frame (so that sound the server lost, as
+    // PipeWire's layer does when its graph misses a period, moves the line
+    // with it); shifted by how much later the server's own timing of the
+    // stream places the sound than its arrival, the median over the whole
+    // recording (the sink renders ahead of what it plays).
+    double FrameMs(double frame) const;
+    // The earliest-arrival anchor alone at frame 0, and the server's shift.
+    double ArrivalOffsetMs(double frame = 0) const;
+    double ServerShiftMs() const { return serverShiftMs_; }
+    // How far single readings of the server's timing stray from the line:
+    // the 5th to the 95th percentile, ms.
     double TimingSpreadMs() const { return spreadMs_; }
-    // The same line from the fragments' arrival in this process (the earliest
-    // arrival relative to its position); the difference tells how far the
-    // server's timing is from what the recorder saw.
-    double ArrivalOffsetMs() const { return arrivalOffsetMs_; }
-    double TimingOffsetMs() const { return offsetMs_; }
     int64_t Holes() const { return holes_; }
     // Asks the server, without waiting for the answer, how far behind the
     // playing clients' streams are: the sound queued in the server plus the
@@ -49,15 +58,19 @@ public:
     void AskClientLatency();
     const std::vector<double>& ClientLatenciesMs() const { return clientLatenciesMs_; }
 
-private:
     struct Reading {
         double monotonicMs;
-        double streamMs;
+        double streamMs;     // pa_stream_get_time at that moment
+        int64_t framesRead;  // by then
     };
     struct Arrival {
         int64_t endFrame;
         double monotonicMs;
     };
+    const std::vector<Reading>& Readings() const { return readings_; }
+    const std::vector<Arrival>& Arrivals() const { return arrivals_; }
+
+private:
 
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
@@ -78,9 +91,8 @@ private:
     std::vector<Arrival> arrivals_;
     int64_t holes_ = 0;
     std::vector<double> clientLatenciesMs_;
-    double offsetMs_ = 0;
+    double serverShiftMs_ = 0;
     double spreadMs_ = 0;
-    double arrivalOffsetMs_ = 0;
 };
 
 // Milliseconds of the monotonic clock now.
