@@ -92,6 +92,7 @@ void ScreenRecorder::Stop()
 void ScreenRecorder::Run(void* handle)
 {
     Display* x = static_cast<Display*>(handle);
+    RaiseThisThread();
     int damageEvent = 0, damageError = 0;
     XDamageQueryExtension(x, &damageEvent, &damageError);
     const Window root = DefaultRootWindow(x);

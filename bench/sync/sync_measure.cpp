@@ -480,6 +480,7 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
     Print(prefix + "holes", static_cast<double>(run.recorder.Holes()));
     Print(prefix + "timing_spread_ms", run.recorder.TimingSpreadMs());
     Print(prefix + "server_shift_ms", run.recorder.ServerShiftMs());
+    Print(prefix + "server_timing_trusted", run.recorder.ServerTimingTrusted() ? 1 : 0);
     Print(prefix + "client_latency_ms", Median(run.recorder.ClientLatenciesMs()));
     std::vector<double> periods;
     for (size_t i = 1; i < run.pictures.size(); ++i)

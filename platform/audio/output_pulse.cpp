@@ -304,3 +304,13 @@ bool PulseOutput::Connected()
     pa_threaded_mainloop_unlock(loop_);
     return connected;
 }
+
+bool PulseOutput::Suspended()
+{
+    if (loop_ == nullptr)
+        return false;
+    pa_threaded_mainloop_lock(loop_);
+    const bool suspended = stream_ != nullptr && ready_ && pa_stream_is_suspended(stream_) == 1;
+    pa_threaded_mainloop_unlock(loop_);
+    return suspended;
+}

@@ -38,6 +38,8 @@ public:
     int Reconnections();
     // Whether a stream is playing into the server now.
     bool Connected();
+    // Whether the server has suspended the sink the stream plays to.
+    bool Suspended();
 
 private:
     static void OnContextState(pa_context* context, void* self);

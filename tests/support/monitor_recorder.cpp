@@ -1,5 +1,7 @@
 #include "support/monitor_recorder.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -9,12 +11,22 @@
 
 namespace {
 
-constexpr double kLocalFrames = 44100 / 4;           // fragments this near a frame anchor it
+constexpr double kLocalFrames = 44100;               // fragments this near a frame anchor it
+constexpr double kLocalReadingsMs = 2000;            // readings this near a frame place it
 constexpr double kSettleMs = 1000;                   // the server settles its latency in the first second
 constexpr auto kConnectLimit = std::chrono::seconds(10);
+constexpr auto kFirstSoundLimit = std::chrono::seconds(5);  // the null sink's two seconds ahead, and more
 constexpr double kMsPerUs = 1e-3;
+constexpr int kRecorderPriority = 5;                 // SCHED_FIFO, below the sound servers' own threads
 
 }  // namespace
+
+void RaiseThisThread()
+{
+    sched_param param{};
+    param.sched_priority = kRecorderPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
 
 double MonotonicNowMs()
 {
@@ -40,7 +52,12 @@ void MonitorRecorder::OnStreamState(pa_stream*, void* self)
 
 void MonitorRecorder::OnRead(pa_stream*, size_t, void* self)
 {
-    static_cast<MonitorRecorder*>(self)->Read();
+    auto* recorder = static_cast<MonitorRecorder*>(self);
+    if (!recorder->raised_) {
+        RaiseThisThread();
+        recorder->raised_ = true;
+    }
+    recorder->Read();
 }
 
 // On the mainloop's thread: takes every fragment there is, notes its arrival
@@ -135,6 +152,19 @@ bool MonitorRecorder::Start(const std::string& server, const std::string& source
         }
         pa_threaded_mainloop_wait(loop_);
     }
+    // PulseAudio's null sink renders up to two seconds ahead while nobody
+    // asks for less, and sends the monitor nothing new until that is played:
+    // the recording starts once sound flows, so that nothing played before
+    // the sink took our small latency is measured.
+    while (ok && arrivals_.empty()) {
+        if (std::chrono::steady_clock::now() > deadline + kFirstSoundLimit) {
+            ok = false;
+            break;
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pa_threaded_mainloop_lock(loop_);
+    }
     pa_threaded_mainloop_unlock(loop_);
     if (!ok) {
         error_ = "cannot record " + source;
@@ -185,23 +215,50 @@ double MonitorRecorder::ArrivalOffsetMs(double frame) const
     return earliest > 1e299 ? 0 : earliest;
 }
 
-double MonitorRecorder::FrameMs(double frame) const
+double MonitorRecorder::ServerOffsetMs(double frame) const
 {
-    return ArrivalOffsetMs(frame) + serverShiftMs_ + frame * 1000.0 / kRate;
+    const double atMs = frame * 1000.0 / kRate;
+    std::vector<double> offsets;
+    for (const Reading& r : settled_) {
+        if (std::abs(r.streamMs - atMs) <= kLocalReadingsMs)
+            offsets.push_back(r.monotonicMs - r.streamMs);
+    }
+    if (offsets.empty())
+        for (const Reading& r : settled_)
+            offsets.push_back(r.monotonicMs - r.streamMs);
+    if (offsets.empty())
+        return ArrivalOffsetMs(frame);
+    std::nth_element(offsets.begin(), offsets.begin() + offsets.size() / 2, offsets.end());
+    return offsets[offsets.size() / 2];
 }
 
-// A reading says frame f was captured at monotonicMs - (streamMs - f / rate):
-// its offset against the arrival anchor at the frames read by then.
+double MonitorRecorder::FrameMs(double frame) const
+{
+    const double offset = serverTrusted_ ? ServerOffsetMs(frame) : ArrivalOffsetMs(frame) + serverShiftMs_;
+    return offset + frame * 1000.0 / kRate;
+}
+
+// A reading says frame f was captured at monotonicMs - (streamMs - f / rate).
 void MonitorRecorder::Fit()
 {
-    std::vector<double> shifts;
+    settled_.clear();
     for (const Reading& r : readings_) {
         if (r.streamMs > kSettleMs && r.framesRead > 0)
-            shifts.push_back(r.monotonicMs - r.streamMs - ArrivalOffsetMs(static_cast<double>(r.framesRead)));
+            settled_.push_back(r);
     }
-    if (shifts.empty())
+    if (settled_.empty())
         return;
+    std::vector<double> shifts, strays;
+    const size_t step = std::max<size_t>(1, settled_.size() / 1000);
+    for (size_t i = 0; i < settled_.size(); i += step) {
+        const Reading& r = settled_[i];
+        const double offset = r.monotonicMs - r.streamMs;
+        shifts.push_back(offset - ArrivalOffsetMs(static_cast<double>(r.framesRead)));
+        strays.push_back(offset - ServerOffsetMs(r.streamMs * kRate / 1000.0));
+    }
     std::sort(shifts.begin(), shifts.end());
+    std::sort(strays.begin(), strays.end());
     serverShiftMs_ = shifts[shifts.size() / 2];
-    spreadMs_ = shifts[shifts.size() * 95 / 100] - shifts[shifts.size() * 5 / 100];
+    spreadMs_ = strays[strays.size() * 95 / 100] - strays[strays.size() * 5 / 100];
+    serverTrusted_ = spreadMs_ <= kTrustedSpreadMs;
 }

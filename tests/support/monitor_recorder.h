@@ -37,20 +37,22 @@ public:
     const std::vector<int16_t>& Samples() const { return samples_; }
     int64_t Frames() const { return static_cast<int64_t>(samples_.size()) / kChannels; }
     // When frame `frame` was played by the sink, in milliseconds of the
-    // monotonic clock. Anchored on the fragments' arrival: the earliest
-    // arrival, relative to its position, among the fragments within a
-    // quarter second of the frame (so that sound the server lost, as
-    // PipeWire's layer does when its graph misses a period, moves the line
-    // with it); shifted by how much later the server's own timing of the
-    // stream places the sound than its arrival, the median over the whole
-    // recording (the sink renders ahead of what it plays).
+    // monotonic clock. From the server's own timing of the stream (the
+    // position being captured at each reading; the median of the readings
+    // within two seconds of the frame) where its readings agree within
+    // kTrustedSpreadMs. Where they do not (PipeWire's layer loses sound and
+    // time when its graph misses periods), from the fragments' arrival: the
+    // earliest arrival relative to its position among the fragments within a
+    // second of the frame, shifted by the median difference between the
+    // server's timing and that anchor (the sink renders ahead of what it plays).
     double FrameMs(double frame) const;
-    // The earliest-arrival anchor alone at frame 0, and the server's shift.
+    bool ServerTimingTrusted() const { return serverTrusted_; }
     double ArrivalOffsetMs(double frame = 0) const;
     double ServerShiftMs() const { return serverShiftMs_; }
-    // How far single readings of the server's timing stray from the line:
-    // the 5th to the 95th percentile, ms.
+    // How far single readings of the server's timing stray from their local
+    // median: the 5th to the 95th percentile, ms.
     double TimingSpreadMs() const { return spreadMs_; }
+    static constexpr double kTrustedSpreadMs = 10;
     int64_t Holes() const { return holes_; }
     // Asks the server, without waiting for the answer, how far behind the
     // playing clients' streams are: the sound queued in the server plus the
@@ -90,10 +92,19 @@ private:
     std::vector<Reading> readings_;
     std::vector<Arrival> arrivals_;
     int64_t holes_ = 0;
+    bool raised_ = false;
     std::vector<double> clientLatenciesMs_;
     double serverShiftMs_ = 0;
+    bool serverTrusted_ = false;
+    std::vector<Reading> settled_;  // readings after the first second
+
+    double ServerOffsetMs(double frame) const;
     double spreadMs_ = 0;
 };
 
 // Milliseconds of the monotonic clock now.
 double MonotonicNowMs();
+// A recorder's thread asks for real-time priority (it gets it where the
+// process may: as root, or with an RLIMIT_RTPRIO), so that what it timestamps
+// is not held up by the machine's other work. Nothing happens otherwise.
+void RaiseThisThread();

@@ -1,5 +1,7 @@
 #include "support/sound_server.h"
 
+#include "support/monitor_recorder.h"
+
 #include <pulse/pulseaudio.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -89,12 +91,17 @@ bool Dropped(const char* entry)
 }
 
 // PulseAudio: the daemon's settings (read from HOME instead of /etc), and a
-// client configuration that never spawns a server of its own.
+// client configuration that never spawns a server of its own. The server
+// runs its sound threads at real-time priority, as a desktop's does through
+// rtkit (here it may set it itself, as root); on a shared, loaded machine it
+// otherwise waits seconds for a core.
 constexpr const char* kPulseDaemonConf =
     "daemonize = no\n"
     "exit-idle-time = -1\n"
-    "realtime-scheduling = no\n"
-    "high-priority = no\n"
+    "realtime-scheduling = yes\n"
+    "realtime-priority = 9\n"
+    "high-priority = yes\n"
+    "nice-level = -11\n"
     "default-sample-format = s16le\n"
     "default-sample-rate = 44100\n"
     "alternate-sample-rate = 44100\n"
@@ -103,7 +110,8 @@ constexpr const char* kClientConf = "autospawn = no\n";
 
 // PipeWire: the daemon with a dummy driver and the null sink, the default
 // quantum settings of a desktop (Debian's own file raises the minimum to 1024
-// on a virtual machine), at the track's rate.
+// on a virtual machine), at the track's rate, its sound threads at real-time
+// priority as on a desktop.
 std::string PipeWireConf()
 {
     return "context.properties = {\n"
@@ -118,6 +126,7 @@ std::string PipeWireConf()
            "    support.* = support/libspa-support\n"
            "}\n"
            "context.modules = [\n"
+           "    { name = libpipewire-module-rt args = { nice.level = -11 rt.prio = 88 } flags = [ ifexists nofail ] }\n"
            "    { name = libpipewire-module-protocol-native }\n"
            "    { name = libpipewire-module-metadata }\n"
            "    { name = libpipewire-module-spa-node-factory }\n"
@@ -154,6 +163,7 @@ std::string PipeWirePulseConf(const std::string& socket)
            "    support.* = support/libspa-support\n"
            "}\n"
            "context.modules = [\n"
+           "    { name = libpipewire-module-rt args = { nice.level = -11 rt.prio = 88 } flags = [ ifexists nofail ] }\n"
            "    { name = libpipewire-module-protocol-native }\n"
            "    { name = libpipewire-module-client-node }\n"
            "    { name = libpipewire-module-adapter }\n"
@@ -260,6 +270,96 @@ bool PulseServerAnswers(const std::string& server, const std::string& sink, cons
     return false;
 }
 
+namespace {
+
+struct SuspendRequest {
+    std::string sink;
+    bool suspend;
+    bool done = false;
+    bool succeeded = false;
+    bool failed = false;
+};
+
+void OnSuspended(pa_context*, int success, void* data)
+{
+    auto* request = static_cast<SuspendRequest*>(data);
+    request->done = true;
+    request->succeeded = success != 0;
+}
+
+void OnSuspendContext(pa_context* context, void* data)
+{
+    auto* request = static_cast<SuspendRequest*>(data);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY)
+        pa_operation_unref(pa_context_suspend_sink_by_name(context, request->sink.c_str(), request->suspend ? 1 : 0,
+                                                           OnSuspended, request));
+    else if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+        request->failed = true;
+}
+
+}  // namespace
+
+struct ModuleRequest {
+    std::string name, arguments;
+    bool done = false;
+    bool succeeded = false;
+    bool failed = false;
+};
+
+void OnModuleLoaded(pa_context*, uint32_t index, void* data)
+{
+    auto* request = static_cast<ModuleRequest*>(data);
+    request->done = true;
+    request->succeeded = index != PA_INVALID_INDEX;
+}
+
+void OnModuleContext(pa_context* context, void* data)
+{
+    auto* request = static_cast<ModuleRequest*>(data);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY)
+        pa_operation_unref(pa_context_load_module(context, request->name.c_str(), request->arguments.c_str(),
+                                                  OnModuleLoaded, request));
+    else if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+        request->failed = true;
+}
+
+// Runs a one-shot request on a context of its own until `done` or the deadline.
+template <typename Request>
+void RunRequest(const std::string& server, Request& request, pa_context_notify_cb_t onState,
+                std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "vornak sound server control");
+    pa_context_set_state_callback(context, onState, &request);
+    if (pa_context_connect(context, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (!request.done && !request.failed && Clock::now() < deadline) {
+            pa_mainloop_iterate(loop, 0, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+}
+
+bool LoadModule(const std::string& server, const std::string& name, const std::string& arguments,
+                std::chrono::milliseconds limit)
+{
+    ModuleRequest request{name, arguments};
+    RunRequest(server, request, OnModuleContext, limit);
+    return request.succeeded;
+}
+
+bool SuspendSink(const std::string& server, const std::string& sink, bool suspend, std::chrono::milliseconds limit)
+{
+    SuspendRequest request{sink, suspend};
+    RunRequest(server, request, OnSuspendContext, limit);
+    return request.succeeded;
+}
+
 SoundServer::SoundServer(SoundServerKind kind) : kind_(kind), folder_(MakeFolder())
 {
     WriteConfiguration();
@@ -268,6 +368,7 @@ SoundServer::SoundServer(SoundServerKind kind) : kind_(kind), folder_(MakeFolder
 SoundServer::~SoundServer()
 {
     Stop();
+    holder_.reset();
     RemoveFolder(folder_);
 }
 
@@ -421,10 +522,10 @@ bool SoundServer::StartPulseAudio()
 {
     return Spawn("pulseaudio",
                  {"pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--log-target=stderr",
-                  "--exit-idle-time=-1", "--realtime=no", "--high-priority=no",
+                  "--exit-idle-time=-1",
                   "-L", std::string("module-null-sink sink_name=") + kSinkName + " rate=" +
                             std::to_string(kTrackRate) + " channels=2",
-                  "-L", "module-native-protocol-unix socket=" + PulseSocket() + " auth-anonymous=1"});
+                  "-L", "module-native-protocol-unix socket=" + SetupSocket() + " auth-anonymous=1"});
 }
 
 bool SoundServer::StartPipeWire(Clock::time_point deadline)
@@ -456,17 +557,43 @@ bool SoundServer::Start(std::chrono::milliseconds limit)
         return false;
     }
     unlink(PulseSocket().c_str());
+    unlink(SetupSocket().c_str());
     unlink((RuntimeDir() + "/pipewire-0").c_str());
     unlink((RuntimeDir() + "/pipewire-0.lock").c_str());
     if (Running())
         return true;
     bool started = kind_ == SoundServerKind::kPulseAudio ? StartPulseAudio() : StartPipeWire(deadline);
-    if (started && WaitUntilAnswering(deadline))
+    if (started && HoldSmallLatency(deadline) && WaitUntilAnswering(deadline))
         return true;
     const std::string why = error_;
     Stop();
     error_ = why + "\n" + Logs();
     return false;
+}
+
+// PulseAudio listens first on a setup socket only; the holder connects there
+// and, once the sink runs in small steps, opens the socket clients use.
+bool SoundServer::HoldSmallLatency(Clock::time_point deadline)
+{
+    if (kind_ != SoundServerKind::kPulseAudio)
+        return true;
+    const std::string setup = "unix:" + SetupSocket();
+    const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
+    if (!WaitForSocket(SetupSocket(), deadline) || !PulseServerAnswers(setup, kSinkName, "", left())) {
+        error_ = "PulseAudio did not answer on its setup socket";
+        return false;
+    }
+    holder_ = std::make_unique<MonitorRecorder>();
+    if (!holder_->Start(setup, MonitorName(), 0)) {
+        error_ = "the null sink's monitor gave no sound: " + holder_->Error();
+        holder_.reset();
+        return false;
+    }
+    if (!LoadModule(setup, "module-native-protocol-unix", "socket=" + PulseSocket() + " auth-anonymous=1", left())) {
+        error_ = "PulseAudio did not open its client socket";
+        return false;
+    }
+    return true;
 }
 
 void SoundServer::StopProcess(const Process& p)
@@ -486,6 +613,7 @@ void SoundServer::StopProcess(const Process& p)
 
 void SoundServer::Stop()
 {
+    holder_.reset();
     while (!processes_.empty()) {
         StopProcess(processes_.back());
         processes_.pop_back();
@@ -505,6 +633,7 @@ bool SoundServer::Running() const
 
 void SoundServer::Kill()
 {
+    holder_.reset();
     std::vector<Process> kept;
     for (const Process& p : processes_) {
         if (p.name == kBusName) {

@@ -10,8 +10,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+class MonitorRecorder;
 
 enum class SoundServerKind { kPulseAudio, kPipeWire };
 
@@ -76,9 +79,19 @@ private:
     std::vector<std::string> ServerEnv() const;
     std::string RuntimeDir() const { return folder_ + "/run"; }
     std::string PulseSocket() const { return folder_ + "/run/pulse/native"; }
+    std::string SetupSocket() const { return folder_ + "/run/pulse/setup"; }
     std::string BusAddress() const { return "unix:path=" + folder_ + "/run/bus"; }
 
+    // PulseAudio's null sink renders two seconds ahead while no client asks
+    // for less, and a new client can then rewind it only by its own small
+    // latency: its sound would start two seconds late, which no real sink
+    // does. A small-latency recording of the monitor, made before clients
+    // can connect and kept while the server runs, keeps the sink rendering in
+    // small steps.
+    bool HoldSmallLatency(std::chrono::steady_clock::time_point deadline);
+
     SoundServerKind kind_;
+    std::unique_ptr<MonitorRecorder> holder_;
     std::string folder_;
     std::string error_;
     std::vector<Process> processes_;  // starting order
@@ -90,3 +103,11 @@ private:
 // when the default sink is `sink` and the client is there.
 bool PulseServerAnswers(const std::string& server, const std::string& sink, const std::string& client,
                         std::chrono::milliseconds limit);
+
+// Loads a module into the PulseAudio-protocol server at `server`; false when
+// it was not loaded within `limit`.
+bool LoadModule(const std::string& server, const std::string& name, const std::string& arguments,
+                std::chrono::milliseconds limit);
+// Suspends (or resumes) `sink` of the PulseAudio-protocol server at `server`;
+// false when the server did not do it within `limit`.
+bool SuspendSink(const std::string& server, const std::string& sink, bool suspend, std::chrono::milliseconds limit);
