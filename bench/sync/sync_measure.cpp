@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,9 @@ constexpr double kSearchAfterMs = 700;             // how late a picture is stil
 constexpr double kChangeLookBackMs = 1500;
 constexpr double kReferenceLead = 0.05;            // s before an event its still picture is taken
 constexpr double kChangeReferenceSpan = 0.1;       // s either side of a change its pictures are taken
-constexpr auto kStartUpAllowance = 6s;             // from starting the program to its music playing
+constexpr auto kRunAllowance = 120s;               // beyond the music time measured: start-up, gaps in the sound
+constexpr auto kAfterEnd = 1500ms;                 // pictures kept after the end was seen
+constexpr int kEndPictures = 30;                   // in a row of the scene after the last change: the end
 constexpr auto kLatencyPoll = 500ms;
 // The recorder's fragments on PipeWire: its graph runs at the smallest period
 // any client asks for, and the measurement must not set the player's period.
@@ -296,6 +299,7 @@ struct Run {
     MonitorRecorder recorder;
     bool played = false;
     std::string problem;
+    double loadAverage = 0;  // of the last minute, when the show started
 };
 
 double Median(std::vector<double> v)
@@ -340,9 +344,11 @@ bool Contains(const std::string& path, const std::string& text)
     return all.str().find(text) != std::string::npos;
 }
 
-// Plays the show through `path` for `untilSeconds` of music while both recorders run.
+// Plays the show through `path` while both recorders run, until the screen
+// has shown the scene that follows `lastChange` for a while (a late sound
+// server stretches the show beyond its music time), or a hard limit.
 void Play(const Path& path, const std::string& show, double untilSeconds, int busyLoops, const References& refs,
-          Run& run)
+          int lastChange, Run& run)
 {
     SoundServer server(path.server);
     if (!server.Start()) {
@@ -352,7 +358,7 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     const int fragmentMs =
         path.server == SoundServerKind::kPipeWire ? kPipeWireFragmentMs : MonitorRecorder::kSmallFragmentMs;
     if (!run.recorder.Start(server.PulseServer(), server.MonitorName(),
-                            untilSeconds + std::chrono::duration<double>(kStartUpAllowance).count() + 10,
+                            untilSeconds + std::chrono::duration<double>(kRunAllowance).count() + 10,
                             fragmentMs)) {
         run.problem = run.recorder.Error();
         return;
@@ -360,9 +366,18 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     const char* display = std::getenv("DISPLAY");
     ScreenRecorder screen;
     run.pictures.reserve(static_cast<size_t>(untilSeconds * 120));
+    std::atomic<bool> reachedEnd{false};
+    int afterLastChange = 0;  // pictures in a row
     const bool watching = screen.Start(display != nullptr ? display : "", [&](const ScreenPicture& s,
                                                                               const ScreenImage& image) {
         Picture p{s, MakeSignature(ScreenPixel{image}), {}, 0, false};
+        if (lastChange >= 0) {
+            const bool after = Distance(p.signature, refs.after[lastChange]) <
+                               Distance(p.signature, refs.before[lastChange]);
+            afterLastChange = after ? afterLastChange + 1 : 0;
+            if (afterLastChange >= kEndPictures)
+                reachedEnd = true;
+        }
         for (const Watch& w : refs.watches)
             p.moved.push_back(MovedPixels(w, image));
         ReadPiano(image, p);
@@ -377,16 +392,26 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     const std::string log = "/tmp/vornak-sync-show-" + std::to_string(getpid()) + ".log";
     std::vector<std::string> env = server.ClientEnv();
     env.push_back(std::string("SDL_AUDIODRIVER=") + path.sdlDriver);
+    if (FILE* in = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(in, "%lf", &run.loadAverage) != 1)
+            run.loadAverage = 0;
+        std::fclose(in);
+    }
     const auto started = Clock::now();
     const pid_t pid = Start({{show}, env, log});
-    const auto end = started + kStartUpAllowance + std::chrono::milliseconds(static_cast<long>(untilSeconds * 1000));
+    const auto end = started + kRunAllowance + std::chrono::milliseconds(static_cast<long>(untilSeconds * 1000));
     bool ended = false;
-    while (Clock::now() < end && !ended) {
+    auto stopAt = end;
+    while (Clock::now() < stopAt && !ended) {
         std::this_thread::sleep_for(kLatencyPoll);
         run.recorder.AskClientLatency();
         int status = 0;
         ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (reachedEnd && stopAt == end)
+            stopAt = Clock::now() + kAfterEnd;
     }
+    if (!reachedEnd)
+        run.problem = "the screen never showed the scene after the last change measured";
     if (!ended) {
         kill(pid, SIGTERM);
         WaitForEnd(pid, started, kShowEndLimit);
@@ -487,6 +512,7 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
         periods.push_back(run.pictures[i].screen.shownMs - run.pictures[i - 1].screen.shownMs);
     Print(prefix + "picture_period_ms", Median(periods));
     Print(prefix + "pictures", static_cast<double>(run.pictures.size()));
+    Print(prefix + "load_average", run.loadAverage);
 
     std::map<EventKind, Summary> byKind;
     Summary inScene;
@@ -564,6 +590,10 @@ int MeasureSync(const std::map<std::string, std::string>& options)
     }
     const std::vector<ShowEvent> events = Choreography(until);
     const std::optional<References> refs = MakeReferences(events, capture);
+    int lastChange = -1;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].kind == EventKind::kSceneChange)
+            lastChange = static_cast<int>(i);
     if (!refs) {
         std::fprintf(stderr, "vornak-measure sync: the capture tool gave no reference pictures\n");
         return 1;
@@ -583,7 +613,7 @@ int MeasureSync(const std::map<std::string, std::string>& options)
         for (const std::string& condition : Split(Get(options, "conditions", "quiet,load"))) {
             const std::string prefix = "sync." + pathName + "." + condition + ".";
             Run run;
-            Play(*path, show, until, condition == "load" ? kLoadLoops : 0, *refs, run);
+            Play(*path, show, until, condition == "load" ? kLoadLoops : 0, *refs, lastChange, run);
             if (!run.problem.empty())
                 std::fprintf(stderr, "vornak-measure sync: %s: %s\n", prefix.c_str(), run.problem.c_str());
             if (!run.played) {
