@@ -33,6 +33,21 @@ constexpr double kClockDeviationMsAtMost = 1;
 constexpr double kLiveCpuRatioAtMost = 1.3;
 constexpr double kPeakMbAtMost = 64;
 constexpr double kEscapeMsAtMost = 100;
+constexpr double kSyncEventMsAtMost = kFrameMs;      // every in-scene event and scene change, either way
+constexpr double kSyncMedianMsAtMost = 5;
+constexpr double kSyncLoadedLateMsAtMost = 45;       // under load: no event later than this
+
+// The paths sound takes to the sink, as `vornak-measure sync` names them.
+struct SyncPath {
+    const char* name;
+    const char* what;
+};
+constexpr SyncPath kSyncPaths[] = {
+    {"pulseaudio", "PulseAudio through SDL's pulseaudio driver"},
+    {"pipewire-pulse", "PipeWire's PulseAudio layer through SDL's pulseaudio driver"},
+    {"pipewire", "PipeWire through SDL's own pipewire driver"},
+};
+constexpr const char* kSyncConditions[] = {"quiet", "load"};
 
 class Results {
 public:
@@ -57,6 +72,15 @@ public:
         if (end == found->second.c_str() || !std::isfinite(value))
             return std::nullopt;
         return value;
+    }
+
+    // Every name that starts with `prefix`, in order.
+    std::vector<std::string> Names(const std::string& prefix) const
+    {
+        std::vector<std::string> names;
+        for (auto it = text_.lower_bound(prefix); it != text_.end() && it->first.rfind(prefix, 0) == 0; ++it)
+            names.push_back(it->first);
+        return names;
     }
 
     std::string Text(const std::string& name, const std::string& fallback = "unknown") const
@@ -363,6 +387,138 @@ void EscapeRow(const Results& r, std::vector<Row>& rows)
                     Times(*exitMedian / *reference), target, Met(*exitMax <= kEscapeMsAtMost)});
 }
 
+std::string Signed(double ms)
+{
+    return (ms >= 0 ? "+" : "−") + Short(std::abs(ms));
+}
+
+// "+25 ms [+13..+37], 4 of 52 within ±16.7 ms" for one group of a run; empty when not measured.
+std::string SyncFigure(const Results& r, const std::string& group)
+{
+    auto seen = r.Number(group + "seen");
+    auto expected = r.Number(group + "expected");
+    auto median = r.Number(group + "median_ms");
+    if (!seen || !expected || !median)
+        return "";
+    return Signed(*median) + " ms [" + Signed(r.Number(group + "min_ms").value_or(0)) + ".." +
+           Signed(r.Number(group + "max_ms").value_or(0)) + "], " + Fixed(r.Number(group + "within").value_or(0), 0) +
+           " of " + Fixed(*expected, 0) + " within ±16.7 ms" +
+           (*seen < *expected ? " (" + Fixed(*expected - *seen, 0) + " not seen)" : "");
+}
+
+void SyncRows(const Results& r, std::vector<Row>& rows)
+{
+    for (const SyncPath& path : kSyncPaths) {
+        const std::string quiet = std::string("sync.") + path.name + ".quiet.";
+        const std::string load = std::string("sync.") + path.name + ".load.";
+        const std::string what = std::string("Picture after sound, end to end: ") + path.what +
+                                 ", under Xvfb, every beat of scene 0 after 20.68 s, drum hit and piano step";
+        const std::string target = "every event and scene change within ±16.7 ms, median within ±5 ms; "
+                                   "under two busy loops no event more than 45 ms late";
+        const std::string events = SyncFigure(r, quiet + "events.");
+        if (events.empty()) {
+            rows.push_back(Missing(what, target));
+            continue;
+        }
+        const double expected = r.Number(quiet + "events.expected").value_or(0);
+        const double changesExpected = r.Number(quiet + "changes.expected").value_or(0);
+        bool met = r.Number(quiet + "events.within").value_or(-1) == expected &&
+                   r.Number(quiet + "changes.within").value_or(-1) == changesExpected &&
+                   std::abs(r.Number(quiet + "events.median_ms").value_or(1e9)) <= kSyncMedianMsAtMost;
+        std::string loaded = "not measured";
+        if (auto late = r.Number(load + "events.max_ms"); late && r.Number(load + "changes.max_ms")) {
+            loaded = SyncFigure(r, load + "events.") + "; scene changes " + SyncFigure(r, load + "changes.");
+            met = met && *late <= kSyncLoadedLateMsAtMost &&
+                  r.Number(load + "events.seen") == r.Number(load + "events.expected");
+        } else {
+            met = false;
+        }
+        rows.push_back({what,
+                        "quiet: " + events + "; scene changes " + SyncFigure(r, quiet + "changes.") +
+                            ". Under load: " + loaded,
+                        "the sound as the sink's monitor recorded it, placed in the track to the sample", "—",
+                        target, Met(met)});
+    }
+}
+
+std::string Cell(const Results& r, const std::string& name)
+{
+    auto value = r.Number(name);
+    return value ? Short(*value) : "";
+}
+
+void PrintSyncTables(const Results& r)
+{
+    std::vector<std::string> runs;
+    for (const SyncPath& path : kSyncPaths)
+        for (const char* condition : kSyncConditions)
+            if (r.Number(std::string("sync.") + path.name + "." + condition + ".events.expected"))
+                runs.push_back(std::string(path.name) + "." + condition);
+    if (runs.empty())
+        return;
+    std::printf("\n## Picture and sound, end to end\n\n");
+    std::printf("The real program plays the show from its start under Xvfb through a sound server of our own on a "
+                "null sink, to %s s of music; the sink's monitor (libpulse) and the screen (the X server's damage "
+                "events, the screen read back after each) are recorded on the monotonic clock. The recording is "
+                "placed in the decoded track to the sample, which gives when each moment of the music was played; "
+                "each event is found in the first picture that shows it (the creature or a drum off its rest "
+                "position, the keys lit, the next scene). Offsets are picture minus sound: positive is a late "
+                "picture. \"load\" runs two busy loops beside it. Per path and condition:\n\n",
+                Short(r.Number("sync.until_s").value_or(0)).c_str());
+    std::printf("| Path | Condition | In-scene events | Beats | Drum hits | Piano steps | Scene changes | Load average | "
+                "Gaps in the played sound | Pictures: period |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const std::string& run : runs) {
+        const std::string p = "sync." + run + ".";
+        const size_t dot = run.find('.');
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s ms |\n", run.substr(0, dot).c_str(),
+                    run.substr(dot + 1).c_str(), SyncFigure(r, p + "events.").c_str(),
+                    SyncFigure(r, p + "beats.").c_str(), SyncFigure(r, p + "drums.").c_str(),
+                    SyncFigure(r, p + "piano.").c_str(), SyncFigure(r, p + "changes.").c_str(),
+                    Cell(r, p + "load_average").c_str(), Cell(r, p + "gaps").c_str(),
+                    Cell(r, p + "picture_period_ms").c_str());
+    }
+    std::printf("\nWhat the sound servers said in the same runs: the player's stream latency (sound queued in the "
+                "server plus the sink's, median of readings every 0.5 s; PipeWire's layer reports none for SDL's "
+                "native stream), and how much later the server's timing of the monitor places the sound than its "
+                "arrival at the recorder (the sink renders ahead of what it plays; where the server's readings "
+                "strayed by more than 10 ms, the sound is placed by its arrival plus this median):\n\n");
+    std::printf("| Run | Player's latency | Monitor: server timing after arrival | Server timing used | "
+                "Matched blocks of the recording |\n|---|---|---|---|---|\n");
+    for (const std::string& run : runs) {
+        const std::string p = "sync." + run + ".";
+        std::printf("| %s | %s ms | %s ms (spread %s ms) | %s | %s of %s |\n", run.c_str(),
+                    Cell(r, p + "client_latency_ms").c_str(), Cell(r, p + "server_shift_ms").c_str(),
+                    Cell(r, p + "timing_spread_ms").c_str(),
+                    r.Number(p + "server_timing_trusted").value_or(0) == 1 ? "yes" : "no",
+                    Cell(r, p + "matched_blocks").c_str(), Cell(r, p + "loud_blocks").c_str());
+    }
+    std::printf("\nEvery event, picture after sound in ms (empty: not seen):\n\n| Event |");
+    for (const std::string& run : runs)
+        std::printf(" %s |", run.c_str());
+    std::printf("\n|---|");
+    for (size_t i = 0; i < runs.size(); ++i)
+        std::printf("---|");
+    std::printf("\n");
+    std::vector<std::pair<double, std::string>> events;
+    for (const std::string& name : r.Names("sync." + runs.front() + ".event.")) {
+        const std::string event = name.substr(name.find(".event.") + 7);
+        events.push_back({std::atof(event.substr(event.find('@') + 1).c_str()), event});
+    }
+    for (const std::string& run : runs)
+        for (const std::string& name : r.Names("sync." + run + ".event.")) {
+            const std::string event = name.substr(name.find(".event.") + 7);
+            if (std::none_of(events.begin(), events.end(), [&](const auto& e) { return e.second == event; }))
+                events.push_back({std::atof(event.substr(event.find('@') + 1).c_str()), event});
+        }
+    std::stable_sort(events.begin(), events.end());
+    for (const auto& [at, event] : events) {
+        std::printf("| %s |", event.c_str());
+        for (const std::string& run : runs)
+            std::printf(" %s |", Cell(r, "sync." + run + ".event." + event).c_str());
+        std::printf("\n");
+    }
+}
+
 void PrintSceneTables(const Results& r)
 {
     auto floor = r.BenchMs("BM_ScreenMemcpy");
@@ -440,7 +596,9 @@ bool WriteReport(const std::string& resultsPath)
     LiveRows(r, rows);
     VideoRow(r, rows);
     EscapeRow(r, rows);
+    SyncRows(r, rows);
     PrintRows(rows);
     PrintSceneTables(r);
+    PrintSyncTables(r);
     return true;
 }

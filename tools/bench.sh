@@ -9,8 +9,9 @@
 # BENCH_BUILD (default: build) is the build directory, configured as `make`
 # configures it unless it exists already; JOBS (default: the number of
 # processors) the build's parallelism; BENCH_QUICK=1 shortens the whole-process
-# runs (fewer repeats, 10 s of live show) for a trial. Runs under nice; takes
-# about ten minutes.
+# runs (fewer repeats, 10 s of live show, the sync runs to 32 s of music) for a
+# trial. Runs under nice; takes about forty minutes, half of it the six sync
+# runs (three sound paths, quiet and under load, 197 s of music each).
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -36,9 +37,9 @@ B="$ROOT/$BUILD"
 case "$BUILD" in /*) B="$BUILD" ;; esac
 
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
-    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5
+    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5; SYNC_UNTIL=32
 else
-    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20
+    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20; SYNC_UNTIL=197
 fi
 STARTED=$(date +%s)
 
@@ -91,6 +92,9 @@ if start_xvfb; then
     echo "== Escape at a random moment of every scene under Xvfb, $ESCAPE_RUNS runs"
     nice "$B/vornak-measure" escape --testbed "$B/tests/vornak-testbed" --loop "$B/vornak-flip-loop" \
         --runs "$ESCAPE_RUNS" | tee -a "$RESULTS"
+    echo "== picture and sound end to end, the show to $SYNC_UNTIL s through each sound server, quiet and under load"
+    nice "$B/vornak-measure" sync --show "$B/vornak" --capture "$B/vornak-capture" --track resources/track.ogg \
+        --paths pulseaudio,pipewire-pulse,pipewire --conditions quiet,load --until "$SYNC_UNTIL" | tee -a "$RESULTS" || true
 fi
 
 if command -v ffmpeg >/dev/null 2>&1; then
