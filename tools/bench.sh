@@ -94,7 +94,7 @@ if start_xvfb; then
         --runs "$ESCAPE_RUNS" | tee -a "$RESULTS"
     echo "== picture and sound end to end, the show to $SYNC_UNTIL s through each sound server, quiet and under load"
     nice "$B/vornak-measure" sync --show "$B/vornak" --capture "$B/vornak-capture" --track resources/track.ogg \
-        --paths pulseaudio,pipewire-pulse,pipewire --conditions quiet,load --until "$SYNC_UNTIL" | tee -a "$RESULTS" || true
+        --paths pulseaudio,pipewire-pulse,pipewire --conditions quiet,load --until "$SYNC_UNTIL" | tee -a "$RESULTS"
 fi
 
 if command -v ffmpeg >/dev/null 2>&1; then
