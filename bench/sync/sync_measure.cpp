@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +52,15 @@ constexpr int kPipeWireFragmentMs = 50;
 constexpr auto kShowEndLimit = 15s;
 constexpr int kLitBelow = 233;                     // a white key's red channel: lit 211, unlit 255
 constexpr int kBlackAtMost = 30;                   // the lit black key is drawn black; unlit ones are grey
+
+// SIGINT or SIGTERM: the run in progress ends early and everything it
+// started is stopped as after a normal run.
+std::atomic<bool> stopRequested{false};
+
+void RequestStop(int)
+{
+    stopRequested = true;
+}
 
 struct Path {
     const char* name;
@@ -315,8 +326,12 @@ std::vector<pid_t> StartBusyLoops(int count)
 {
     std::vector<pid_t> pids;
     for (int i = 0; i < count; ++i) {
+        const pid_t parent = getpid();
         pid_t pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(1);
             volatile unsigned long spin = 0;
             for (;;)
                 spin = spin + 1;
@@ -367,11 +382,12 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     ScreenRecorder screen;
     run.pictures.reserve(static_cast<size_t>(untilSeconds * 120));
     std::atomic<bool> reachedEnd{false};
-    int afterLastChange = 0;  // pictures in a row
+    std::atomic<double> endNotBeforeMs{1e300};  // the music cannot be further than the wall clock
+    int afterLastChange = 0;                     // pictures in a row
     const bool watching = screen.Start(display != nullptr ? display : "", [&](const ScreenPicture& s,
                                                                               const ScreenImage& image) {
         Picture p{s, MakeSignature(ScreenPixel{image}), {}, 0, false};
-        if (lastChange >= 0) {
+        if (lastChange >= 0 && s.shownMs >= endNotBeforeMs.load()) {
             const bool after = Distance(p.signature, refs.after[lastChange]) <
                                Distance(p.signature, refs.before[lastChange]);
             afterLastChange = after ? afterLastChange + 1 : 0;
@@ -398,11 +414,12 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
         std::fclose(in);
     }
     const auto started = Clock::now();
+    endNotBeforeMs = MonotonicNowMs() + untilSeconds * 1000;
     const pid_t pid = Start({{show}, env, log});
     const auto end = started + kRunAllowance + std::chrono::milliseconds(static_cast<long>(untilSeconds * 1000));
     bool ended = false;
     auto stopAt = end;
-    while (Clock::now() < stopAt && !ended) {
+    while (Clock::now() < stopAt && !ended && !stopRequested) {
         std::this_thread::sleep_for(kLatencyPoll);
         run.recorder.AskClientLatency();
         int status = 0;
@@ -589,6 +606,8 @@ int MeasureSync(const std::map<std::string, std::string>& options)
         return 2;
     }
     const std::vector<ShowEvent> events = Choreography(until);
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
     const std::optional<References> refs = MakeReferences(events, capture);
     int lastChange = -1;
     for (size_t i = 0; i < events.size(); ++i)
@@ -614,6 +633,8 @@ int MeasureSync(const std::map<std::string, std::string>& options)
             const std::string prefix = "sync." + pathName + "." + condition + ".";
             Run run;
             Play(*path, show, until, condition == "load" ? kLoadLoops : 0, *refs, lastChange, run);
+            if (stopRequested)
+                return 1;
             if (!run.problem.empty())
                 std::fprintf(stderr, "vornak-measure sync: %s: %s\n", prefix.c_str(), run.problem.c_str());
             if (!run.played) {

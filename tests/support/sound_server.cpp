@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -466,8 +467,13 @@ bool SoundServer::Spawn(const std::string& name, const std::vector<std::string>&
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     const std::string logPath = folder_ + "/" + name + ".log";
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // A test or bench that dies without stopping its server takes the server with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         FILE* log = std::fopen(logPath.c_str(), "a");
         FILE* none = std::fopen("/dev/null", "r");
         if (log != nullptr) {
