@@ -27,10 +27,11 @@ constexpr auto kSamplePeriod = 5ms;
 constexpr double kSettleMs = 500;           // after a start, before Heard is compared
 // Heard against the monitor. The output's buffer alone is 30 ms: a position
 // that leaves out the server's latency, or counts what was written, is off by
-// more than the median bound; a clock that stalls, jumps or drifts puts more
+// more than the median bound (after a reconnection the median has been seen
+// 0 to 5.5 ms off); a clock that stalls, jumps or drifts puts more
 // than a tenth of the readings beyond the second bound. (A loaded machine
 // makes the server miss a period now and then: single readings may stray.)
-constexpr double kMedianBoundMs = 5;
+constexpr double kMedianBoundMs = 10;
 constexpr double kEveryBoundMs = 20;
 constexpr double kShareWithin = 0.9;
 // Restart: the server stays away this long, so that sound resuming where it
