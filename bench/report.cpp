@@ -486,8 +486,9 @@ void PrintSyncTables(const Results& r)
                 "Matched blocks of the recording |\n|---|---|---|---|---|\n");
     for (const std::string& run : runs) {
         const std::string p = "sync." + run + ".";
-        std::printf("| %s | %s ms | %s ms (spread %s ms) | %s | %s of %s |\n", run.c_str(),
-                    Cell(r, p + "client_latency_ms").c_str(), Cell(r, p + "server_shift_ms").c_str(),
+        const double latency = r.Number(p + "client_latency_ms").value_or(0);
+        std::printf("| %s | %s | %s ms (spread %s ms) | %s | %s of %s |\n", run.c_str(),
+                    latency > 0 ? Ms(latency).c_str() : "not reported", Cell(r, p + "server_shift_ms").c_str(),
                     Cell(r, p + "timing_spread_ms").c_str(),
                     r.Number(p + "server_timing_trusted").value_or(0) == 1 ? "yes" : "no",
                     Cell(r, p + "matched_blocks").c_str(), Cell(r, p + "loud_blocks").c_str());
