@@ -1,46 +1,65 @@
 # Two commands do everything on a fresh Debian 12 machine:
-#   make run    install what is missing, build, play the show
-#   make test   the same set-up, then every test
+#   make run    install what the show needs, build it, play it
+#   make test   install what the tests need, build everything, run every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
+CMAKE_BUILD_TYPE ?= RelWithDebInfo
+# make's own chatter ("Entering directory ...") between CMake's lines.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test install bench test-sanitize fuzz clean
+.PHONY: all setup setup-test setup-package configure program build run test install package bench test-sanitize fuzz clean
 
 all: build
 
 setup:
-	@sh tools/setup.sh
+	@sh tools/setup.sh run
 
-configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+setup-test:
+	@sh tools/setup.sh run test
 
-build: configure
+setup-package:
+	@sh tools/setup.sh run package
+
+configure:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) >/dev/null
+
+# The show alone.
+program: setup configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vornak
+
+# Everything: the show, the capture tool, the tests and the benchmarks.
+build: setup-test configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: program
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 		echo "No display: make run needs a desktop session (DISPLAY or WAYLAND_DISPLAY is not set)."; exit 1; fi
 	@$(BUILD)/vornak
 
-test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The package's tests need its tools as well.
+test: build setup-package
+	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package: $(BUILD)/vornak_<version>-<revision>_amd64.deb.
+package: setup-package configure
+	@cmake --build $(BUILD) -j $(JOBS) --target package
+
 # Speed: Google Benchmark figures and whole-process measurements into BENCHMARKS.md.
-bench: setup
+bench: setup-test
 	@sh tools/bench.sh
 
 # The whole test suite and a capture of the whole show under AddressSanitizer,
 # UndefinedBehaviorSanitizer and leak checking.
-test-sanitize: setup
+test-sanitize: setup-test
 	@sh tools/test_sanitize.sh
 
 # Every fuzz target for FUZZ_SECONDS seconds each.
-fuzz: setup
+fuzz: setup-test
 	@sh tools/fuzz.sh $(FUZZ_SECONDS)
 
 clean:

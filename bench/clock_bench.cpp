@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "media/resources.h"
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "bench_show.h"
-#include "frame/frame.h"
+#include "media/display_format.h"
+#include "show/schedule.h"
 #include "show/show.h"
 #include "thread_clock.h"
 
@@ -52,8 +53,8 @@ void BM_DrawScene(benchmark::State& state)
     const int scene = static_cast<int>(state.range(0));
     BenchShow bench(kFps);
     bench.JumpToScene(scene);
-    const int64_t first = bench.FirstFrameFrom(bench.SceneStart(scene));
-    const int64_t end = bench.FirstFrameFrom(bench.SceneEnd(scene));
+    const int64_t first = bench.FirstFrameFrom(SceneStartSeconds(scene));
+    const int64_t end = bench.FirstFrameFrom(SceneEndSeconds(scene));
     std::vector<std::vector<double>> perFrame(static_cast<size_t>(end - first));
     for (auto _ : state) {
         bench.show.beatIndex = 0;  // the opening's beats shake on every pass
@@ -76,7 +77,7 @@ void BM_DrawScene(benchmark::State& state)
     state.counters["median_ms"] = Median(frameMs);
     state.counters["max_ms"] = frameMs.empty() ? 0 : *std::max_element(frameMs.begin(), frameMs.end());
 }
-BENCHMARK(BM_DrawScene)->DenseRange(0, Show::kSceneCount - 1)->Iterations(kDrawPasses)->UseManualTime()
+BENCHMARK(BM_DrawScene)->DenseRange(0, kSceneCount - 1)->Iterations(kDrawPasses)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The Update that changes into the scene (freeing the old images, loading the
@@ -87,7 +88,7 @@ void BM_SceneChange(benchmark::State& state)
     BenchShow bench(kFps);
     const int previous = std::max(scene - 1, 0);
     bench.JumpToScene(previous);
-    const int64_t changeFrame = bench.FirstFrameFrom(bench.SceneStart(scene));
+    const int64_t changeFrame = bench.FirstFrameFrom(SceneStartSeconds(scene));
     std::vector<double> changeMs;
     for (auto _ : state) {
         double start = ThreadSeconds();
@@ -104,7 +105,7 @@ void BM_SceneChange(benchmark::State& state)
     state.counters["median_ms"] = Median(changeMs);
     state.counters["max_ms"] = *std::max_element(changeMs.begin(), changeMs.end());
 }
-BENCHMARK(BM_SceneChange)->DenseRange(0, Show::kSceneCount - 1)->Iterations(kChangeRepeats)->UseManualTime()
+BENCHMARK(BM_SceneChange)->DenseRange(0, kSceneCount - 1)->Iterations(kChangeRepeats)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

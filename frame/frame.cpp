@@ -5,19 +5,29 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "frame/debug_print.h"
-#include "platform/bass.h"
-#include "show/show.h"
-
-FrameState frameState;
+#include "frame/display.h"
+#include "media/display_format.h"
+#include "platform/audio/bass.h"
+#include "platform/debug_print.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
 constexpr const char* kCaption = "Krumlo - VORNAK";
 constexpr int kAudioDevice = 1;       // the default output
 constexpr DWORD kAudioRate = 44100;   // Hz
+
+// The frame's state, one instance for the process.
+struct FrameState {
+    SDL_Surface* screen = nullptr;     // the display, null until the video mode is set
+    bool active = false;               // gates Update and Draw
+    bool running = false;              // cleared by a quit event
+    const Uint8* keyState = nullptr;   // null until the first key-down
+    Uint32 lastTicks = 0;              // SDL_GetTicks() of the previous Update, ms
+};
+
+FrameState frame;
 
 [[noreturn]] void Fatal()
 {
@@ -61,82 +71,26 @@ bool OpenSdl()
     return VideoDriverShowsAPicture();
 }
 
-void RunApp(App* app)
+Uint32 VideoFlags(const FrameOptions& options)
 {
-    app->Attach(frameState.screen);
-    if (!app->Init()) {
-        DebugPrint("App init failed: %s\n", SDL_GetError());
-        Fatal();
-    }
-    frameState.appOk = true;
-    while (frameState.running) {
-        SDL_Event event;
-        if (SDL_PollEvent(&event)) {
-            FrameHandleEvent(event);
-        } else if (frameState.active) {
-            Uint32 now = SDL_GetTicks();
-            frameState.appOk = app->Update(now - frameState.lastTicks, frameState.keyState);
-            if (!frameState.appOk)
-                break;
-            if (app->Draw(frameState.screen))
-                SDL_Flip(frameState.screen);
-            frameState.lastTicks = now;
-        } else {
-            SDL_WaitEvent(nullptr);
-        }
-        if (!frameState.appOk)
-            break;
-    }
-    app->Cleanup();
+    Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF;
+    if (options.fullscreen)
+        flags |= SDL_FULLSCREEN;
+    return flags;
 }
 
-}  // namespace
-
-void FrameStartUp()
-{
-    frameState.screen = nullptr;
-    AskForPacedFlips();
-    if (!OpenSdl()) {
-        DebugPrint("Unable to open SDL: %s\n", SDL_GetError());
-        Fatal();
-    }
-    LoadWindowIcon();
-    SDL_ShowCursor(SDL_DISABLE);
-    frameState.screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth,
-                                         SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
-    if (frameState.screen == nullptr) {
-        DebugPrint("Unable to open screen surface: %s\n", SDL_GetError());
-        Fatal();
-    }
-    SDL_WM_SetCaption(kCaption, nullptr);
-    frameState.lastTicks = SDL_GetTicks();
-    BASS_Init(kAudioDevice, kAudioRate, 0, nullptr, nullptr);
-    BASS_ErrorGetCode();
-    BASS_Start();
-}
-
-void FrameRunSequence(App* const* apps)
-{
-    for (App* const* app = apps; *app != nullptr; ++app) {
-        RunApp(*app);
-        if (!frameState.running)
-            return;
-    }
-    frameState.running = false;
-}
-
-void FrameHandleEvent(const SDL_Event& event)
+void HandleEvent(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_ACTIVEEVENT:
         if (event.active.state & SDL_APPACTIVE)
-            frameState.active = event.active.gain != 0;
+            frame.active = event.active.gain != 0;
         break;
     case SDL_KEYDOWN:
-        frameState.keyState = SDL_GetKeyState(nullptr);
+        frame.keyState = SDL_GetKeyState(nullptr);
         break;
     case SDL_QUIT:
-        frameState.running = false;
+        frame.running = false;
         break;
     case SDL_VIDEORESIZE:
         ResizeViewport(event.resize.w, event.resize.h);
@@ -146,22 +100,117 @@ void FrameHandleEvent(const SDL_Event& event)
     }
 }
 
+// Runs one application until its loop ends.
+void RunApp(App& app)
+{
+    FrameBeginApp(app);
+    for (;;) {
+        FramePassResult result = FramePass(app);
+        if (result == FramePassResult::Ended)
+            break;
+        if (result == FramePassResult::Inactive)
+            SDL_WaitEvent(nullptr);
+    }
+    app.Cleanup();
+}
+
+}  // namespace
+
+void FrameStartUp(const FrameOptions& options)
+{
+    OpenMissingStandardStreams();
+    frame = FrameState{};
+    AskForPacedFlips();
+    if (!OpenSdl()) {
+        DebugPrint("Unable to open SDL: %s\n", SDL_GetError());
+        Fatal();
+    }
+    LoadWindowIcon();
+    SDL_ShowCursor(SDL_DISABLE);
+    frame.screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, VideoFlags(options));
+    if (frame.screen == nullptr) {
+        DebugPrint("Unable to open screen surface: %s\n", SDL_GetError());
+        Fatal();
+    }
+    WatchForLostDisplay();
+    SDL_WM_SetCaption(kCaption, nullptr);
+    frame.lastTicks = SDL_GetTicks();
+    BASS_Init(kAudioDevice, kAudioRate, 0, nullptr, nullptr);
+    BASS_ErrorGetCode();
+    BASS_Start();
+    frame.running = true;
+}
+
+void FrameBeginApp(App& app)
+{
+    app.Attach(frame.screen);
+    if (!app.Init()) {
+        DebugPrint("App init failed: %s\n", SDL_GetError());
+        Fatal();
+    }
+}
+
+FramePassResult FramePass(App& app)
+{
+    SDL_Event event;
+    while (frame.running && SDL_PollEvent(&event))
+        HandleEvent(event);
+    if (!frame.running)
+        return FramePassResult::Ended;
+    if (!frame.active)
+        return FramePassResult::Inactive;
+    Uint32 now = SDL_GetTicks();
+    if (!app.Update(now - frame.lastTicks, frame.keyState))
+        return FramePassResult::Ended;
+    if (app.Draw(frame.screen))
+        SDL_Flip(frame.screen);
+    frame.lastTicks = now;
+    return FramePassResult::Ran;
+}
+
+void FrameRunSequence(App* const* apps)
+{
+    for (App* const* app = apps; *app != nullptr; ++app) {
+        RunApp(**app);
+        if (!frame.running)
+            return;
+    }
+    frame.running = false;
+}
+
 void FrameShutDown(App* app)
 {
+    // What the viewer sees and hears ends first; the slower shutdown follows.
+    BASS_Pause();
+    HideDisplay();
     delete app;
     BASS_Free();
     SDL_Quit();
     std::exit(0);
 }
 
-void FrameMain(int, char**)
+void FrameMain(AppFactory createApp, const FrameOptions& options)
 {
-    FrameStartUp();
-    App* show = new (std::nothrow) Show;
-    App* sequence[] = {show, nullptr};
-    frameState.running = true;
+    FrameStartUp(options);
+    App* app = createApp();
+    App* sequence[] = {app, nullptr};
     FrameRunSequence(sequence);
-    FrameShutDown(show);
+    FrameShutDown(app);
+}
+
+void FrameSetActive(bool active)
+{
+    frame.active = active;
+}
+
+bool FrameIsActive()
+{
+    return frame.active;
+}
+
+bool FrameIsRunning()
+{
+    return frame.running;
 }
 
 int RequestQuit()

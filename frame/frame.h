@@ -1,40 +1,54 @@
-// The program's frame: starts video and audio, opens the display, runs the
-// applications in an event loop and shuts everything down.
+// The program's frame: starts video and audio, opens the display, runs
+// applications pass by pass and shuts everything down. It knows the
+// application only through App; the program hands it one.
 #pragma once
 
 #include <SDL.h>
 
 #include "frame/app.h"
 
-constexpr int kScreenWidth = 800;   // pixels
-constexpr int kScreenHeight = 600;  // pixels
-constexpr int kScreenDepth = 32;    // bits per pixel
-
-// Frame state, one instance for the process.
-struct FrameState {
-    SDL_Surface* screen = nullptr;     // the display, null until the video mode is set
-    bool active = false;               // gates Update and Draw
-    bool running = false;              // cleared by a quit event
-    bool appOk = false;                // result of the last Update
-    const Uint8* keyState = nullptr;   // null until the first key-down
-    Uint32 lastTicks = 0;              // SDL_GetTicks() of the previous Update, ms
+// How the display is opened.
+struct FrameOptions {
+    bool fullscreen = true;
 };
 
-extern FrameState frameState;
+// Creates the application the frame runs; null when it cannot, and the frame
+// then shuts down at once.
+using AppFactory = App* (*)();
 
-// The program's entry; the arguments are ignored. Never returns.
-[[noreturn]] void FrameMain(int argc, char** argv);
+// Start-up, the application's loop on this thread until it ends, shutdown.
+// Never returns: exits with status 0, or 1 on a fatal failure.
+[[noreturn]] void FrameMain(AppFactory createApp, const FrameOptions& options = {});
 
-// Start-up up to and including the audio device; exits with status 1 when
-// SDL or the display cannot be opened.
-void FrameStartUp();
-// Runs each application of the null-terminated sequence in turn; returns when
-// the sequence ends or a quit event arrives.
+// Start-up up to and including the audio device; exits with status 1 when SDL
+// or the display cannot be opened. The frame's state starts afresh.
+void FrameStartUp(const FrameOptions& options = {});
+// Attaches the application and initialises it; exits with status 1 when Init fails.
+void FrameBeginApp(App& app);
+
+enum class FramePassResult {
+    Ran,       // the application updated (and drew, and the display flipped)
+    Inactive,  // not active: nothing to do until the next event
+    Ended,     // the application's loop is over (Update returned false, or a quit event)
+};
+// One pass of the application's loop: handles every waiting event; then,
+// unless a quit event came, when the application is active, updates it and,
+// if Update returns true, draws it and flips the display. A host that calls
+// back once per display frame drives the application with this alone.
+FramePassResult FramePass(App& app);
+// Runs each application of the null-terminated sequence in turn, waiting for
+// events while one is inactive; returns when the sequence ends or a quit event
+// arrives.
 void FrameRunSequence(App* const* apps);
-// Handles one event by the frame's event table.
-void FrameHandleEvent(const SDL_Event& event);
 // Deletes the application, frees audio and SDL, exits with status 0.
 [[noreturn]] void FrameShutDown(App* app);
+
+// Whether the application is active: it gates updates and drawing.
+// Activation events write it, and an application may set it in Init.
+void FrameSetActive(bool active);
+bool FrameIsActive();
+// True from start-up until a quit event is handled or the sequence ends.
+bool FrameIsRunning();
 
 // Asks the event loop to end the program; exits with status 1 if it cannot.
 int RequestQuit();

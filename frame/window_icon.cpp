@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/debug_print.h"
+#include "platform/debug_print.h"
 #include "frame/frame.h"
 #include "media/resources.h"
 

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "platform/win_resources.h"
+#include "platform/embedded_resources.h"
+#include "platform/resource_store.h"
 #include "show/drawing.h"
 
 namespace {
 
-constexpr int kDisplayWidth = 800;   // pixels
-constexpr int kDisplayHeight = 600;  // pixels
 constexpr uint64_t kMaxPixels = 4096 * 4096;
 
 uint32_t BigEndian32(const uint8_t* p)
@@ -37,11 +36,7 @@ uint64_t Magnitude(uint32_t value)
 }
 
 ResourceEntry served = {"fuzz input", nullptr, 0};
-
-const ResourceEntry* ServeInput(const char*)
-{
-    return &served;
-}
+bool serving = false;
 
 }  // namespace
 
@@ -60,7 +55,7 @@ void ServeAsEveryResource(const uint8_t* data, size_t size)
 {
     served.bytes = data;
     served.size = size;
-    SetResourceLookupOverride(ServeInput);
+    serving = true;
 }
 
 void Require(bool holds, const char* what)
@@ -92,9 +87,18 @@ bool DeclaresHugePicture(const uint8_t* data, size_t size)
 
 void DrawOnDisplay(SDL_Surface* image)
 {
-    static SDL_Surface* display = SDL_CreateRGBSurface(SDL_SWSURFACE, kDisplayWidth, kDisplayHeight, 32,
+    static SDL_Surface* display = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenWidth, kScreenHeight, 32,
                                                        0x00FF0000, 0x0000FF00, 0x000000FF, 0);
     Require(display != nullptr, "a display-format surface");
     DrawCentred(display, image);
-    DrawImage(display, image, kDisplayWidth - 7, -20);  // mostly off the display
+    DrawImage(display, image, kScreenWidth - 7, -20);  // mostly off the display
+}
+
+// The fuzz targets' resource store: every name is found, with the input's
+// bytes, once a target serves them.
+HRSRC FindResourceA(HMODULE module, const char* name, const char* type)
+{
+    if (module != nullptr || name == nullptr || type != RT_RCDATA || !serving)
+        return nullptr;
+    return &served;
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/bass.h"
+#include "platform/audio/bass.h"
+#include "platform/audio/manual_clock.h"
 
 namespace {
 

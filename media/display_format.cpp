@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int kDisplayDepth = 32;  // bits per pixel
+constexpr int kDisplayDepth = kScreenDepth;
 // The display's pixel layout when no video mode is set (offline capture,
 // tests): what SDL_SetVideoMode gives for 32 bits per pixel.
 constexpr Uint32 kDisplayRed = 0x00FF0000;
@@ -54,6 +54,11 @@ SDL_Surface* Replace(SDL_Surface* image, SDL_Surface* converted)
 }
 
 }  // namespace
+
+SDL_Surface* MakeDisplaySurface(int w, int h)
+{
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, kDisplayDepth, kDisplayRed, kDisplayGreen, kDisplayBlue, 0);
+}
 
 bool IsOpaqueEverywhere(SDL_Surface* image)
 {

@@ -5,6 +5,14 @@
 
 #include <SDL.h>
 
+constexpr int kScreenWidth = 800;   // pixels
+constexpr int kScreenHeight = 600;  // pixels
+constexpr int kScreenDepth = 32;    // bits per pixel
+
+// A software surface in the display's 32-bit format without alpha (the
+// layout a 32-bit video mode has), w x h pixels; for drawing offline.
+SDL_Surface* MakeDisplaySurface(int w = kScreenWidth, int h = kScreenHeight);
+
 // Takes ownership of `image` and returns it, or frees it and returns its
 // converted copy:
 // - no alpha channel (the RGB logo, the 24-bit pages): the display's 32-bit

@@ -2,16 +2,17 @@
 
 #include <SDL_image.h>
 
-#include "platform/win_resources.h"
+#include "media/image_prefetch.h"
+#include "platform/resource_store.h"
 
 namespace {
 
-struct ResourceBytes {
+struct FoundEntry {
     HGLOBAL handle;
     DWORD size;
 };
 
-ResourceBytes FindBytes(const char* name)
+FoundEntry FindBytes(const char* name)
 {
     HRSRC entry = FindResourceA(nullptr, name, RT_RCDATA);
     if (entry == nullptr)
@@ -21,9 +22,19 @@ ResourceBytes FindBytes(const char* name)
 
 }  // namespace
 
+ResourceBytes ReadResource(const char* name)
+{
+    FoundEntry res = FindBytes(name);
+    if (res.handle == nullptr)
+        return {nullptr, 0};
+    return {res.handle, res.size};
+}
+
 SDL_Surface* LoadPngResource(const char* name)
 {
-    ResourceBytes res = FindBytes(name);
+    if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Png, name))
+        return ready;
+    FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return nullptr;
     SDL_RWops* stream = SDL_RWFromMem(res.handle, static_cast<int>(res.size));
@@ -37,7 +48,9 @@ SDL_Surface* LoadPngResource(const char* name)
 
 SDL_Surface* LoadBmpResource(const char* name)
 {
-    ResourceBytes res = FindBytes(name);
+    if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Bmp, name))
+        return ready;
+    FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return nullptr;
     SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromMem(res.handle, static_cast<int>(res.size)), 1);
@@ -47,7 +60,7 @@ SDL_Surface* LoadBmpResource(const char* name)
 
 HSTREAM PlayMusicResource(const char* name, bool restart)
 {
-    ResourceBytes res = FindBytes(name);
+    FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return 0;
     HSTREAM stream = BASS_StreamCreateFile(TRUE, res.handle, 0, res.size, BASS_STREAM_AUTOFREE);

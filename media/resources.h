@@ -5,7 +5,17 @@
 
 #include <SDL.h>
 
-#include "platform/bass.h"
+#include <cstddef>
+
+#include "platform/audio/bass.h"
+
+// An entry's bytes, valid for the life of the process; size 0 and null bytes
+// when there is no such entry.
+struct ResourceBytes {
+    const void* bytes;
+    size_t size;
+};
+ResourceBytes ReadResource(const char* name);
 
 // PNG entry -> new surface (RGBA images with an alpha channel, RGB without).
 SDL_Surface* LoadPngResource(const char* name);

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "frame/frame.h"
+#include "media/display_format.h"
 
 struct Colour {
     Uint8 r, g, b;

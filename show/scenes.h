@@ -1,19 +1,14 @@
 // Every scene's two halves: what it loads into the show's slots when it
 // starts, and how it draws a frame. T is the music time and t the scene time,
-// both in seconds.
+// both in seconds. The schedule (schedule.h) puts them in order.
 #pragma once
 
 #include <SDL.h>
 
 class Show;
 
-struct Scene {
-    void (*load)(Show& show);  // null: loads nothing
-    void (*draw)(Show& show, SDL_Surface* screen, double T, double t);  // null: draws nothing
-};
-
-// Indexed by scene number.
-extern const Scene Scenes[];
+using LoadSceneFn = void (*)(Show& show);
+using DrawSceneFn = void (*)(Show& show, SDL_Surface* screen, double T, double t);
 
 // Opening: logo, spiralling creature, loading caption; the head pulsing with the music.
 void LoadOpeningScene(Show& show);

@@ -1,37 +1,12 @@
 #include "show/show.h"
 
-#include "frame/debug_print.h"
 #include "frame/frame.h"
 #include "media/display_format.h"
 #include "media/image_memory.h"
 #include "media/resources.h"
-#include "show/scenes.h"
-
-const Scene Scenes[Show::kSceneCount] = {
-    {LoadOpeningScene, DrawOpeningScene},
-    {LoadHeadScene, DrawHeadScene},
-    {LoadVillageScene, DrawVillageScene},
-    {LoadSolarSystemScene, DrawSolarSystemScene},
-    {LoadRoomScene, DrawRoomScene},
-    {LoadEyesScene, DrawEyesScene},
-    {LoadWellScene, DrawWellScene},
-    {LoadBoatScene, DrawBoatScene},
-    {LoadDrumsScene, DrawDrumsScene},
-    {LoadPictureScene, DrawPictureScene},
-    {LoadPianoScene, DrawPianoScene},
-    {LoadBedScene, DrawBedScene},
-    {LoadCreditsScene, DrawCreditsScene},
-    {LoadSecondCreditsScene, DrawSecondCreditsScene},
-    {nullptr, nullptr},  // the end: the display keeps the second credits page
-};
+#include "platform/debug_print.h"
 
 namespace {
-
-// When each scene ends, in whole seconds of music time. The last scene ends
-// with the track, just before the audio library frees it at 263.35 s.
-constexpr int kSceneEndTimes[Show::kSceneCount] = {
-    31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263,
-};
 
 void FreeSlot(SDL_Surface*& slot)
 {
@@ -46,6 +21,19 @@ bool Held(const Uint8* keyState, SDLKey key)
     return keyState[key] != 0;
 }
 
+// The images a scene loads, in order: its load run with the loaders only
+// noting what they are asked for.
+std::vector<ImageRequest> ImagesOfScene(int scene)
+{
+    if (Schedule[scene].load == nullptr)
+        return {};
+    ImageRequestRecorder recorder;
+    Show dry;
+    Schedule[scene].load(dry);
+    dry.UnloadScene();
+    return recorder.requests;
+}
+
 }  // namespace
 
 bool Show::Attach(SDL_Surface*)
@@ -55,7 +43,7 @@ bool Show::Attach(SDL_Surface*)
 
 bool Show::Init()
 {
-    frameState.active = true;
+    FrameSetActive(true);
     musicTime = 0;
     scene = 0;
     frameClockMs = 0;
@@ -68,7 +56,7 @@ bool Show::Init()
     LoadScene();
     frameIndex = -1;
     for (int i = 0; i < kSceneCount; ++i)
-        SceneEndTimes[i] = kSceneEndTimes[i];
+        SceneEndTimes[i] = Schedule[i].endSeconds;
     shakeForward = 0;
     shakeBackward = 0;
     beatIndex = 0;
@@ -80,6 +68,7 @@ bool Show::Init()
 void Show::Cleanup()
 {
     UnloadScene();
+    prefetched_.Clear();
 }
 
 bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
@@ -102,6 +91,11 @@ bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
             frameIndex = 0;
         frameClockMs -= kAnimationStepMs;
     }
+    if (MusicIsOver()) {
+        UnloadScene();
+        scene = kSceneCount;
+        return false;
+    }
     if (advance) {
         scene += 1;
         frameIndex = 0;
@@ -110,15 +104,26 @@ bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
             return false;
         LoadScene();
     }
+    PrefetchNextScene();
     return true;
+}
+
+// The audio library frees the track where it ends, and from then on its
+// position cannot be read: a track that played has ended, even when no
+// Update fell inside the last scene's last moments (a minimised window, a
+// stalled machine). A track that never started (missing or broken) is not
+// over: the scene waits for Space.
+bool Show::MusicIsOver() const
+{
+    return stream != 0 && musicTime < 0;
 }
 
 bool Show::Draw(SDL_Surface* screen)
 {
     if (screen == nullptr)
         return false;
-    if (Scenes[scene].draw != nullptr)
-        Scenes[scene].draw(*this, screen, musicTime, SceneTime());
+    if (Schedule[scene].draw != nullptr)
+        Schedule[scene].draw(*this, screen, musicTime, SceneTime());
     return true;
 }
 
@@ -127,10 +132,31 @@ double Show::SceneTime() const
     return scene == 0 ? musicTime : musicTime - SceneEndTimes[scene - 1];
 }
 
+void Show::PrefetchNextScene()
+{
+    const int next = scene + 1;
+    if (next >= kSceneCount || musicTime < SceneEndTimes[scene] - kPrefetchSeconds)
+        return;
+    if (prefetchScene_ != next) {
+        prefetched_.Clear();
+        prefetchQueue_ = ImagesOfScene(next);
+        prefetchNext_ = 0;
+        prefetchScene_ = next;
+    }
+    if (prefetchNext_ < prefetchQueue_.size())
+        prefetched_.Prepare(prefetchQueue_[prefetchNext_++]);
+}
+
 void Show::LoadScene()
 {
-    if (Scenes[scene].load != nullptr)
-        Scenes[scene].load(*this);
+    if (prefetchScene_ != scene)
+        prefetched_.Clear();
+    if (Schedule[scene].load != nullptr) {
+        UsePrefetchedImages ready(prefetched_);
+        Schedule[scene].load(*this);
+    }
+    prefetched_.Clear();  // whatever the scene did not take
+    prefetchScene_ = -1;
     // Once per image, so that no frame pays for a conversion while blitting.
     background = ConvertForDisplay(background);
     for (SDL_Surface*& slot : sprites)

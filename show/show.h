@@ -6,8 +6,13 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "frame/app.h"
-#include "platform/bass.h"
+#include "media/image_prefetch.h"
+#include "platform/audio/bass.h"
+#include "show/schedule.h"
 
 struct ShakeOffset {
     int dx;  // pixels
@@ -16,7 +21,6 @@ struct ShakeOffset {
 
 class Show : public App {
 public:
-    static constexpr int kSceneCount = 15;       // scenes 0..14; 15 means finished
     static constexpr int kSpriteSlots = 8;
     static constexpr int kFrameSlots = 23;       // the entry after the last frame stays empty
     static constexpr int kAnimationStepMs = 40;  // 25 frames per second
@@ -33,10 +37,15 @@ public:
     void UnloadScene();
     // Seconds of scene time: the music time minus the previous scene's end.
     double SceneTime() const;
+    // True once the track that played has ended and been freed.
+    bool MusicIsOver() const;
+    // In the last seconds of a scene, prepares one more image of the next
+    // scene, so that the change to it only takes what is ready.
+    void PrefetchNextScene();
     // Advances both shake cursors once and returns the offsets they then point at.
     ShakeOffset ShakeStep();
 
-    int scene = 0;
+    int scene = 0;                               // 0..14; kSceneCount means finished
     double musicTime = 0;                        // track position, seconds of music time
     HSTREAM stream = 0;
     int SceneEndTimes[kSceneCount + 1] = {};     // seconds of music time
@@ -51,4 +60,11 @@ public:
     // Beat state of the opening scene, never reset at scene changes.
     int beatIndex = 0;
     bool shaking = false;
+
+    static constexpr double kPrefetchSeconds = 3.0;   // before a scene's end, music time
+private:
+    PrefetchedImages prefetched_;
+    int prefetchScene_ = -1;                      // the scene whose images are being prepared
+    std::vector<ImageRequest> prefetchQueue_;     // its images not prepared yet
+    size_t prefetchNext_ = 0;                     // index into prefetchQueue_
 };

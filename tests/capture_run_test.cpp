@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tools/capture/capture.h"
-#include "tools/capture/options.h"
+#include "programs/capture/capture.h"
+#include "programs/capture/options.h"
 
 namespace {
 

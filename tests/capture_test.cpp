@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tools/capture/capture.h"
-#include "tools/capture/frame_clock.h"
-#include "tools/capture/options.h"
-#include "tools/capture/png_writer.h"
-#include "tools/capture/progress.h"
-#include "tools/capture/sheet.h"
-#include "tools/capture/show_capture.h"
-#include "tools/capture/video.h"
+#include "programs/capture/capture.h"
+#include "frame/frame_clock.h"
+#include "programs/capture/options.h"
+#include "programs/capture/png_writer.h"
+#include "programs/capture/progress.h"
+#include "programs/capture/sheet.h"
+#include "programs/offline_show.h"
+#include "programs/capture/video.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(CaptureClock, FrameShownAtAndFirstFrameFrom)
 
 // --- The show on the capture's clock ---------------------------------------
 
-TEST(ShowCapture, HandsTheShowTheFrameTimeAndTheCarriedMilliseconds)
+TEST(OfflineShow, HandsTheShowTheFrameTimeAndTheCarriedMilliseconds)
 {
     struct Case {
         int fps;
@@ -134,21 +134,21 @@ TEST(ShowCapture, HandsTheShowTheFrameTimeAndTheCarriedMilliseconds)
     // 24 steps leave 40 ms, and at 7 fps (142 or 143 ms) 7 steps leave 720.
     const Case cases[] = {{60, 60, 0}, {60, 59, 23}, {30, 30, 0}, {24, 24, 40}, {7, 7, 720}, {60, 3, 10}};
     for (const Case& c : cases) {
-        ShowCapture capture(c.fps);
+        OfflineShow capture(c.fps);
         ASSERT_TRUE(capture.RunTo(c.lastFrame));
         EXPECT_EQ(capture.FramesDone(), c.lastFrame + 1);
-        EXPECT_EQ(capture.show().frameClockMs, c.clockMs) << c.fps << " fps, frame " << c.lastFrame;
-        EXPECT_NEAR(capture.show().musicTime, static_cast<double>(c.lastFrame) / c.fps, 0.5 / 44100);
+        EXPECT_EQ(capture.show.frameClockMs, c.clockMs) << c.fps << " fps, frame " << c.lastFrame;
+        EXPECT_NEAR(capture.show.musicTime, static_cast<double>(c.lastFrame) / c.fps, 0.5 / 44100);
     }
 }
 
-TEST(ShowCapture, StopsWhenTheShowEnds)
+TEST(OfflineShow, StopsWhenTheShowEnds)
 {
-    ShowCapture capture(1);
-    EXPECT_EQ(capture.EndSeconds(), 263.0);
+    OfflineShow capture(1);
+    EXPECT_EQ(ShowEndSeconds(), 263.0);
     EXPECT_EQ(capture.FrameCount(), 263);
     ASSERT_TRUE(capture.RunTo(262));
-    EXPECT_EQ(capture.show().scene, 14);
+    EXPECT_EQ(capture.show.scene, 14);
     EXPECT_FALSE(capture.Step()) << "the frame at 263 s ends the show";
     EXPECT_FALSE(capture.Step());
     EXPECT_EQ(capture.FramesDone(), 263);
@@ -159,7 +159,7 @@ TEST(ShowCapture, StopsWhenTheShowEnds)
 std::map<int64_t, std::vector<Uint32>> Capture(int fps, const std::vector<int64_t>& frames)
 {
     std::map<int64_t, std::vector<Uint32>> shots;
-    ShowCapture capture(fps);
+    OfflineShow capture(fps);
     for (int64_t n : frames) {
         EXPECT_TRUE(capture.RunTo(n));
         shots[n] = Pixels(capture.screen());
@@ -206,14 +206,14 @@ void ExpectSameFrames(int fps, const std::vector<double>& times)
     EXPECT_NE(captured[frames.front()], captured[frames.back()]);
 }
 
-TEST(ShowCapture, FramesEqualWhatTheShowDrawsOnTheManualClock)
+TEST(OfflineShow, FramesEqualWhatTheShowDrawsOnTheManualClock)
 {
     // Opening with its beat shake, the pulsing head (level from the track),
     // the village, the solar system, the room, the leaping mouse.
     ExpectSameFrames(60, {0.5, 12.25, 33.5, 36.9, 50.0, 67.75, 80.0, 100.0});
 }
 
-TEST(ShowCapture, LateScenesEqualWhatTheShowDraws)
+TEST(OfflineShow, LateScenesEqualWhatTheShowDraws)
 {
     // Well, boat, drums (shaken every frame), piano, bed, credits animation, end.
     ExpectSameFrames(10, {130.0, 150.0, 160.3, 190.0, 220.0, 230.1, 245.0, 262.9});
@@ -225,7 +225,7 @@ TEST(ShowCapture, LateScenesEqualWhatTheShowDraws)
 std::vector<uint64_t> FrameHashes(int fps, int64_t first, int64_t last, const std::string& png)
 {
     std::vector<uint64_t> hashes;
-    ShowCapture capture(fps);
+    OfflineShow capture(fps);
     for (int64_t n = first; n <= last; ++n) {
         EXPECT_TRUE(capture.RunTo(n));
         uint64_t h = 1469598103934665603ull;
@@ -253,7 +253,7 @@ TEST(Capture, TwoCapturesOfTheSameRangeAreIdentical)
 
 TEST(CapturePng, WritesEveryPixelsColour)
 {
-    SDL_Surface* screen = MakeScreenSurface(7, 5);
+    SDL_Surface* screen = MakeDisplaySurface(7, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             SetPixel(screen, x, y, SDL_MapRGB(screen->format, x * 40, y * 60, 255 - x * y * 7));
@@ -280,7 +280,7 @@ TEST(CapturePng, WritesEveryPixelsColour)
 
 TEST(CapturePng, ReportsAPathThatCannotBeWritten)
 {
-    SDL_Surface* screen = MakeScreenSurface(4, 4);
+    SDL_Surface* screen = MakeDisplaySurface(4, 4);
     std::string error;
     EXPECT_FALSE(WritePng(screen, "/nonexistent-folder/x.png", error));
     EXPECT_FALSE(error.empty());
@@ -291,15 +291,15 @@ TEST(CapturePng, ReportsAPathThatCannotBeWritten)
 
 TEST(ContactSheet, TakesTheMiddleOfEveryScene)
 {
-    ShowCapture capture(60);
-    std::vector<double> times = SheetTimes(capture.show());
+    OfflineShow capture(60);
+    std::vector<double> times = SheetTimes();
     ASSERT_EQ(times.size(), 15u);
     EXPECT_EQ(times[0], 15.5);
     EXPECT_EQ(times[5], 103.0);
     EXPECT_EQ(times[14], 260.5);
     for (int scene = 1; scene < 15; ++scene) {
-        EXPECT_GT(times[scene], capture.show().SceneEndTimes[scene - 1]);
-        EXPECT_LT(times[scene], capture.show().SceneEndTimes[scene]);
+        EXPECT_GT(times[scene], capture.show.SceneEndTimes[scene - 1]);
+        EXPECT_LT(times[scene], capture.show.SceneEndTimes[scene]);
     }
     EXPECT_EQ(SheetLabel(5, 103.0), "scene 5 103.0 s");
     EXPECT_EQ(SheetLabel(14, 260.5), "scene 14 260.5 s");
@@ -309,7 +309,7 @@ TEST(ContactSheet, EveryLabelCharacterHasAGlyphInsideItsWidth)
 {
     const int scale = 2;
     for (char c : std::string("0123456789.:-abcdefghijklmnopqrstuvwxyz")) {
-        SDL_Surface* s = MakeScreenSurface(20, 20);
+        SDL_Surface* s = MakeDisplaySurface(20, 20);
         SDL_FillRect(s, nullptr, 0);
         DrawLabel(s, 1, 1, std::string(1, c), 0xFFFFFF, scale);
         SDL_Rect box = FindColour(s, {255, 255, 255});
@@ -323,7 +323,7 @@ TEST(ContactSheet, EveryLabelCharacterHasAGlyphInsideItsWidth)
 
 TEST(ContactSheet, ShrinksEachScreenByAveragingBlocks)
 {
-    SDL_Surface* screen = MakeScreenSurface(800, 600);
+    SDL_Surface* screen = MakeDisplaySurface(800, 600);
     // Black and white in alternate pixels on the left half, solid red on the right.
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)

@@ -182,7 +182,7 @@ TEST(ConvertForDisplay, EveryScenesImagesAreReadyWhenItLoads)
     // Canvas slots of the scenes that fade: {scene, sprite slot}.
     const int canvases[][2] = {{0, 2}, {0, 3}, {1, 1}, {5, 4}, {7, 2}};
     ShowRig rig;
-    for (int scene = 0; scene < Show::kSceneCount; ++scene) {
+    for (int scene = 0; scene < kSceneCount; ++scene) {
         rig.show.UnloadScene();
         rig.show.scene = scene;
         rig.show.LoadScene();

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/debug_print.h"
+#include "platform/debug_print.h"
 #include "frame/frame.h"
 #include "support/test_support.h"
 
@@ -32,7 +32,7 @@ public:
     bool Init() override
     {
         calls.push_back("Init");
-        frameState.active = true;
+        FrameSetActive(true);
         return initResult;
     }
     void Cleanup() override { calls.push_back("Cleanup"); }
@@ -72,9 +72,6 @@ protected:
     void SetUp() override
     {
         FrameStartUp();
-        frameState.keyState = nullptr;
-        frameState.active = false;
-        frameState.running = true;
     }
     void TearDown() override { SDL_Quit(); }
     void Run(std::vector<App*> apps)
@@ -102,7 +99,7 @@ TEST_F(FrameLoop, UpdateFalseEndsTheLoopWithoutDrawingAndCleansUp)
     Run({&app});
     std::vector<std::string> expected = {"Attach", "Init", "Update", "Draw", "Update", "Cleanup"};
     EXPECT_EQ(app.calls, expected);
-    EXPECT_FALSE(frameState.running) << "the end of the sequence ends the program";
+    EXPECT_FALSE(FrameIsRunning()) << "the end of the sequence ends the program";
 }
 
 TEST_F(FrameLoop, QuitEventEndsTheLoopAndLaterApplicationsDoNotRun)
@@ -162,7 +159,6 @@ TEST_F(FrameLoop, ResizeEventIsHarmlessWithoutAGlContext)
 void RunAppWhoseInitFails()
 {
     FrameStartUp();
-    frameState.running = true;
     ScriptedApp app;
     app.initResult = false;
     App* apps[] = {&app, nullptr};

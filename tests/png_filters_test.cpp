@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_resources.h"
+#include "platform/embedded_resources.h"
+#include "platform/resource_store.h"
 
 namespace {
 

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "media/fade.h"
-#include "platform/win_resources.h"
+#include "platform/embedded_resources.h"
+#include "platform/resource_store.h"
 #include "show/drawing.h"
+#include "show/schedule.h"
+#include "support/resource_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,7 +35,7 @@ void EmptyAllSlots(Show& show)
 // before that start.
 void StartScene(ShowRig& rig, int scene, double t)
 {
-    const double T = rig.show.SceneEndTimes[scene - 1] + t;
+    const double T = SceneStartSeconds(scene) + t;
     rig.JumpTo(T);
     rig.keys[SDLK_SPACE] = 1;
     while (rig.show.scene < scene)
@@ -283,27 +286,13 @@ TEST(CreditsScene, FramesAreDrawnOverThePageWithTheirRedSurroundLeftOut)
     EXPECT_EQ(ColourAt(rig.screen, 570, 319), (Rgb{0, 0, 255}));
 }
 
-// A lookup that finds every embedded entry except one.
-std::string missingEntry;
-const ResourceEntry* LookupAllBut(const char* name)
-{
-    if (missingEntry == name)
-        return nullptr;
-    for (const ResourceEntry* e = EmbeddedResources; e->name != nullptr; ++e) {
-        if (std::strcmp(e->name, name) == 0)
-            return e;
-    }
-    return nullptr;
-}
-
+// The embedded table with one entry missing, while alive.
 class MissingEntry {
 public:
-    explicit MissingEntry(const std::string& name)
-    {
-        missingEntry = name;
-        SetResourceLookupOverride(LookupAllBut);
-    }
-    ~MissingEntry() { SetResourceLookupOverride(nullptr); }
+    explicit MissingEntry(const std::string& name) { table_.Break(name, Fault::Missing); }
+
+private:
+    FaultyResources table_;
 };
 
 TEST(CreditsScene, AFrameThatFailsToLoadEndsTheList)
@@ -348,13 +337,13 @@ TEST(MissingImages, EveryScenePlaysWithEachOfItsImagesMissing)
     for (const std::string& name : names) {
         MissingEntry missing(name);
         ShowRig rig;
-        for (int scene = 0; scene < Show::kSceneCount; ++scene) {
-            const double start = scene == 0 ? 0 : rig.show.SceneEndTimes[scene - 1];
-            const double end = rig.show.SceneEndTimes[scene];
+        for (int scene = 0; scene < kSceneCount; ++scene) {
+            const double start = SceneStartSeconds(scene);
+            const double end = SceneEndSeconds(scene);
             for (int i = 0; i < 5; ++i)
                 rig.Frame(start + (end - start) * i / 5, 40);
         }
-        EXPECT_FALSE(rig.Frame(263.2)) << "the show ends with " << name << " missing";
+        EXPECT_FALSE(rig.Frame(ShowEndSeconds() + 0.2)) << "the show ends with " << name << " missing";
     }
 }
 

@@ -2,10 +2,13 @@
 // Return, the animation clock, and the drawing rules every scene shares.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
+#include "frame/frame.h"
 #include "media/fade.h"
 #include "show/drawing.h"
+#include "support/resource_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,7 +26,7 @@ bool AnySlotFilled(const Show& show)
 TEST(Show, InitStartsSceneZeroWithTheTrackPlaying)
 {
     ShowRig rig;
-    EXPECT_TRUE(frameState.active);
+    EXPECT_TRUE(FrameIsActive());
     EXPECT_EQ(rig.show.scene, 0);
     EXPECT_EQ(rig.show.frameIndex, -1);
     EXPECT_NE(rig.show.stream, 0u);
@@ -31,37 +34,70 @@ TEST(Show, InitStartsSceneZeroWithTheTrackPlaying)
     EXPECT_FALSE(rig.show.Attach(rig.screen));
 }
 
+// The schedule the track was composed to, stated once here: the music time at
+// which each scene ends, seconds; the last one's end is the show's. Everything
+// else reads the show's own table (show/schedule.h); this test holds that
+// table, and the controller that follows it, to these numbers.
+constexpr int kScheduledEnds[] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263};
+
 TEST(Show, SchedulesEachSceneUntilItsEndTime)
 {
-    struct Boundary {
-        double T;        // music time, seconds
-        int scene;       // scene playing after the frame at T
-    };
-    const Boundary steps[] = {
-        {0, 0},      {30.99, 0},   {31, 1},      {40.999, 1}, {41, 2},    {62, 3},    {71.9, 3},
-        {72, 4},     {82, 5},      {123.99, 5},  {124, 6},    {134, 7},   {155, 8},   {165, 9},
-        {186, 10},   {196, 11},    {227, 12},    {238, 13},   {257.9, 13}, {258, 14}, {262.99, 14},
-    };
+    ASSERT_EQ(kSceneCount, static_cast<int>(std::size(kScheduledEnds)));
+    for (int scene = 0; scene < kSceneCount; ++scene)
+        EXPECT_EQ(SceneEndSeconds(scene), kScheduledEnds[scene]) << "scene " << scene;
+    EXPECT_EQ(ShowEndSeconds(), kScheduledEnds[kSceneCount - 1]);
+
+    constexpr double kJustBefore = 0.01;  // seconds
     ShowRig rig;
-    for (const Boundary& b : steps) {
-        EXPECT_TRUE(rig.Frame(b.T));
-        EXPECT_EQ(rig.show.scene, b.scene) << "at T = " << b.T;
+    double start = 0;
+    for (int scene = 0; scene < kSceneCount; ++scene) {
+        for (double T : {start, kScheduledEnds[scene] - kJustBefore}) {
+            EXPECT_TRUE(rig.Frame(T));
+            EXPECT_EQ(rig.show.scene, scene) << "at T = " << T;
+        }
+        start = kScheduledEnds[scene];
     }
-    EXPECT_FALSE(rig.Frame(263)) << "the show ends with the track";
+    EXPECT_FALSE(rig.Frame(start)) << "the show ends with the track";
     EXPECT_FALSE(AnySlotFilled(rig.show));
+}
+
+// The audio library frees the track where it ends. An Update that comes only
+// after that (the window minimised over the end, a stalled machine, one long
+// frame gap) finds no position: the show is over, whatever scene was playing.
+TEST(Show, EndsWhenTheTrackHasEndedEvenIfNoUpdateFellInTheLastScene)
+{
+    struct Case {
+        double lastFrameAt;   // seconds of music time, the last Update before the gap
+        double resumedAt;     // seconds of music time, after the track's end at 263.35 s
+    };
+    const Case cases[] = {
+        {262.9, 264.7},   // the end scene, minimised just before the end
+        {100.0, 270.0},   // the eyes, minimised for the rest of the track
+        {0.5, 263.36},    // the opening
+        {262.99, 263.4},  // one frame gap across the last 0.35 s
+    };
+    for (const Case& c : cases) {
+        ShowRig rig;
+        rig.JumpTo(c.lastFrameAt);
+        const int playing = rig.show.scene;
+        EXPECT_FALSE(rig.Frame(c.resumedAt, static_cast<Uint32>((c.resumedAt - c.lastFrameAt) * 1000)))
+            << "scene " << playing << " played on after the track ended at " << c.resumedAt << " s";
+        EXPECT_EQ(rig.show.scene, kSceneCount);
+        EXPECT_FALSE(AnySlotFilled(rig.show)) << "scene " << playing << "'s images are released";
+    }
 }
 
 TEST(Show, SpaceAdvancesOneScenePerUpdateUntilTheShowEnds)
 {
     ShowRig rig;
     rig.keys[SDLK_SPACE] = 1;
-    for (int scene = 1; scene < Show::kSceneCount; ++scene) {
+    for (int scene = 1; scene < kSceneCount; ++scene) {
         ASSERT_TRUE(rig.Frame(1.0));
         EXPECT_EQ(rig.show.scene, scene);
         EXPECT_EQ(AnySlotFilled(rig.show), scene != 14) << "scene " << scene << " loads its images";
     }
     EXPECT_FALSE(rig.Frame(1.0));
-    EXPECT_EQ(rig.show.scene, Show::kSceneCount);
+    EXPECT_EQ(rig.show.scene, kSceneCount);
     EXPECT_FALSE(AnySlotFilled(rig.show));
 }
 
@@ -158,8 +194,10 @@ TEST(Show, EscapeRequestsQuitOnEveryUpdateAndTheFrameStillDraws)
 
 TEST(Show, WithoutATrackTheSceneLastsUntilSpace)
 {
+    FaultyResources table;
+    table.Break(kTrackEntry, Fault::Missing);
     ShowRig rig;
-    BASS_Free();  // the stream is gone: every position query fails
+    ASSERT_EQ(rig.show.stream, 0u);
     rig.Frame(40);
     EXPECT_EQ(rig.show.scene, 0);
     EXPECT_LT(rig.show.musicTime, 0.0);

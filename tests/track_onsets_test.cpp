@@ -10,12 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "media/resources.h"
-#include "platform/bass.h"
-#include "platform/win_resources.h"
+#include "platform/audio/bass.h"
+#include "platform/resource_store.h"
 #include "support/test_support.h"
 
 namespace {
@@ -170,6 +171,11 @@ std::string EventName(const TrackEvent& e)
     return name;
 }
 
+void PrintTo(const TrackEvent& e, std::ostream* out)
+{
+    *out << e.what << " at " << e.seconds << " s";
+}
+
 class TrackEventTest : public ::testing::TestWithParam<TrackEvent> {};
 
 TEST_P(TrackEventTest, TrackHasAnOnsetWithin10Ms)
@@ -183,7 +189,7 @@ TEST_P(TrackEventTest, TrackHasAnOnsetWithin10Ms)
 }
 
 INSTANTIATE_TEST_SUITE_P(Track, TrackEventTest, ::testing::ValuesIn(EventTable()),
-                         [](const auto& info) { return EventName(info.param); });
+                         [](const ::testing::TestParamInfo<TrackEvent>& info) { return EventName(info.param); });
 
 // The detector finds onsets at the listed times, not just anywhere: a quarter
 // of a pulse after each event it finds one only now and then.

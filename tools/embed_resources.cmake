@@ -11,7 +11,7 @@ function(embed_resources rc_file out_dir sources_var)
     file(STRINGS "${rc_file}" lines REGEX "^[A-Za-z0-9_]+[ \t]+RCDATA[ \t]+\"[^\"]+\"")
 
     set(asm "/* Generated from ${rc_file}; do not edit. */\n\t.section .rodata\n")
-    set(table "// Generated from ${rc_file}; do not edit.\n#include \"platform/win_resources.h\"\n\n")
+    set(table "// Generated from ${rc_file}; do not edit.\n#include \"platform/embedded_resources.h\"\n\n")
     set(entries "")
     set(files "")
     foreach(line IN LISTS lines)

@@ -2,7 +2,7 @@
 # Renders every SVG of resources/art/ into the file the executable embeds, as
 # listed in resources/art/targets.txt. Byte-for-byte reproducible: metadata is
 # stripped and nothing depends on the date. Needs rsvg-convert and ImageMagick
-# (sh tools/setup.sh --media installs them); the build itself needs neither.
+# (sh tools/setup.sh media installs them); the build itself needs neither.
 #   sh tools/render_art.sh            render everything
 #   sh tools/render_art.sh mars.svg   render only the targets of that source
 set -e

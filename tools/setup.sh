@@ -1,32 +1,47 @@
 #!/bin/sh
-# Installs what building, testing and running the show need, from Debian 12's
-# packages. Quiet when everything is already there. The only place that names
-# packages.
+# Installs from Debian 12's packages what each kind of work needs, and nothing
+# more; quiet when everything is there. The only place that names packages.
+#
+#   sh tools/setup.sh [GROUP...]     (default: run; --GROUP is the same)
+#
+#   run     building and running the show (libpulse: its sound server output)
+#   test    the tests, the capture tool, the benchmarks, fuzzing, sanitizers;
+#           the sound servers they start on null sinks and the X extensions
+#           the picture recorder of make bench watches
+#   media   re-making the art and the track from their sources (the build uses
+#           the rendered files committed under resources/)
+#   package the Debian package (make package) and its tests: the capture tool's
+#           libpng, CPack's dependency computation (dpkg-shlibdeps), the
+#           checkers, and mmdebstrap for the clean Debian root
 set -e
 
-PACKAGES="
-  make g++ cmake pkg-config
-  libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev
-  libpng-dev
-  googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool ffmpeg
-  clang libclang-rt-14-dev
-"
-# The sound servers the tests and `make bench` start on null sinks
-# (tests/support/sound_server.h), the client library of the audio output and
-# of the sound recorder, and the X extensions the picture recorder watches.
-SOUND_PACKAGES="
-  pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
-  libpulse-dev libxdamage-dev libxext-dev
-"
-PACKAGES="$PACKAGES $SOUND_PACKAGES"
-# Only for re-making the art and the track from their sources (--media); the
-# build uses the rendered files committed under resources/.
-MEDIA_PACKAGES="
-  librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
-  fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido
-"
-[ "$1" = "--media" ] && PACKAGES="$PACKAGES $MEDIA_PACKAGES"
+group_packages() {
+  case "$1" in
+    run) echo "
+      make g++ cmake pkg-config
+      libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev
+      libpulse-dev" ;;
+    test) echo "
+      libpng-dev zlib1g-dev
+      googletest libgtest-dev libbenchmark-dev
+      xvfb xdotool ffmpeg groff-base
+      clang libclang-rt-14-dev
+      pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+      libxdamage-dev libxext-dev" ;;
+    media) echo "
+      librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
+      fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido" ;;
+    package) echo "
+      libpng-dev dpkg-dev file lintian appstream python3-debian mmdebstrap" ;;
+    *) echo "tools/setup.sh: no group named $1" >&2; exit 2 ;;
+  esac
+}
+
+[ $# -eq 0 ] && set -- run
+PACKAGES=""
+for group in "$@"; do
+  PACKAGES="$PACKAGES $(group_packages "${group#--}")"
+done
 
 missing=""
 for p in $PACKAGES; do

@@ -20,8 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "processes.h"
+#include "harness/x_server.h"
 #include "support/sound_server.h"
+#include "timed_runs.h"
 #include "sync/choreography.h"
 #include "support/monitor_recorder.h"
 #include "sync/screen_recorder.h"
@@ -191,7 +192,7 @@ bool CaptureStill(const std::string& capture, double seconds, const std::string&
 {
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", seconds);
-    ProcessSpec spec{{capture, "--at", at, "--out", out, "--quiet"}, {"SDL_VIDEODRIVER=dummy"}, ""};
+    ProcessSpec spec{{capture, "--at", at, "--out", out, "--quiet"}, {"SDL_VIDEODRIVER=dummy"}};
     ProcessRun run = RunToEnd(spec, std::chrono::seconds(300));
     return run.started && run.status == 0;
 }
@@ -378,13 +379,18 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
         run.problem = run.recorder.Error();
         return;
     }
-    const char* display = std::getenv("DISPLAY");
+    XServer display;
+    if (!display.Start()) {
+        run.problem = "no X server could be started";
+        run.recorder.Stop();
+        return;
+    }
     ScreenRecorder screen;
     run.pictures.reserve(static_cast<size_t>(untilSeconds * 120));
     std::atomic<bool> reachedEnd{false};
     std::atomic<double> endNotBeforeMs{1e300};  // the music cannot be further than the wall clock
     int afterLastChange = 0;                     // pictures in a row
-    const bool watching = screen.Start(display != nullptr ? display : "", [&](const ScreenPicture& s,
+    const bool watching = screen.Start(display.Display(), [&](const ScreenPicture& s,
                                                                               const ScreenImage& image) {
         Picture p{s, MakeSignature(ScreenPixel{image}), {}, 0, false};
         if (lastChange >= 0 && s.shownMs >= endNotBeforeMs.load()) {
@@ -408,6 +414,7 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     const std::string log = "/tmp/vornak-sync-show-" + std::to_string(getpid()) + ".log";
     std::vector<std::string> env = server.ClientEnv();
     env.push_back(std::string("SDL_AUDIODRIVER=") + path.sdlDriver);
+    env.push_back("DISPLAY=" + display.Display());
     if (FILE* in = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(in, "%lf", &run.loadAverage) != 1)
             run.loadAverage = 0;
@@ -415,23 +422,21 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     }
     const auto started = Clock::now();
     endNotBeforeMs = MonotonicNowMs() + untilSeconds * 1000;
-    const pid_t pid = Start({{show}, env, log});
+    const pid_t pid = Spawn({{show}, env, {}, log, log});
     const auto end = started + kRunAllowance + std::chrono::milliseconds(static_cast<long>(untilSeconds * 1000));
     bool ended = false;
     auto stopAt = end;
     while (Clock::now() < stopAt && !ended && !stopRequested) {
         std::this_thread::sleep_for(kLatencyPoll);
         run.recorder.AskClientLatency();
-        int status = 0;
-        ended = waitpid(pid, &status, WNOHANG) == pid;
+        ended = WaitFor(pid, 0ms) >= 0;
         if (reachedEnd && stopAt == end)
             stopAt = Clock::now() + kAfterEnd;
     }
     if (!reachedEnd)
         run.problem = "the screen never showed the scene after the last change measured";
     if (!ended) {
-        kill(pid, SIGTERM);
-        WaitForEnd(pid, started, kShowEndLimit);
+        Stop(pid, SIGTERM, kShowEndLimit);
     }
     StopBusyLoops(load);
     screen.Stop();

@@ -1,25 +1,57 @@
-// Where the sound goes: an audio output pulls frames from the stream through
-// a fill callback on its own thread and tells which frame is at the speaker.
-// (The interface as sketched for the audio layer's split; the layer's own
-// header replaces this one when it lands.)
+// Where the decoded sound goes. An output pulls blocks of sound through a fill
+// callback, on a thread of its own, and knows which of the frames it pulled is
+// at the speaker now: the show's clock. A new output (a sound server's own
+// client library, the browser's audio) is one new file implementing this.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+
+#include "platform/win_types.h"
+
+class AudioStream;
 
 using AudioClock = std::chrono::steady_clock;
-// Fills `frames` frames of interleaved 16-bit stereo at the track's rate;
-// called on the output's thread.
+
+// Fills `frames` frames of interleaved 16-bit stereo; called on the output's thread.
 using AudioFill = void (*)(int16_t* out, int frames, void* context);
 
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    virtual const char* Name() const = 0;
-    virtual bool Open(int rate, AudioFill fill, void* context) = 0;  // false: not available, nothing left open
+
+    // Opens the output at `rate` Hz; false where it is not available, with
+    // nothing left open.
+    virtual bool Open(int rate, AudioFill fill, void* context) = 0;
+    // Starts pulling sound.
     virtual void Start() = 0;
-    virtual void Close() = 0;  // after it returns, fill is never called again
-    // The output frame (counted from the first frame pulled) at the speaker at
-    // `now`, latency of server and device included; false when not known yet.
+    // Stops pulling at once: `fill` is not called again, and what the device
+    // already holds is all that is still heard. Close still follows.
+    virtual void Pause() = 0;
+    // Stops pulling and closes; after it returns `fill` is not called again.
+    virtual void Close() = 0;
+    // The frame at the speaker at `now`, counted from the first frame pulled;
+    // false while that is not known yet.
     virtual bool Heard(AudioClock::time_point now, int64_t* frame) = 0;
+    // The level of the stream around `position` (its frame at the speaker).
+    // Outputs that play the stream read it from what they pulled.
+    virtual DWORD Level(AudioStream& stream, int64_t position);
 };
+
+using AudioOutputOpener = std::unique_ptr<AudioOutput> (*)(int rate, AudioFill fill, void* context);
+
+// The output BASS_Init plays through: the one set by AudioUseOutput; else,
+// unless `device` is 0 (no sound), SDL's device; else the silent sink, with
+// one diagnostic line when a device was wanted and none could be opened (then
+// `noDevice` is set).
+std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, void* context, bool* noDevice);
+// An output of the caller's choice for the next BASS_Init instead of a
+// device: offline runs use the manual clock. Null goes back to the device.
+void AudioUseOutput(AudioOutputOpener open);
+
+// SDL's audio device; null when SDL has none. Its dummy driver plays to no
+// one: then null too, with `playsToNoOne` set.
+std::unique_ptr<AudioOutput> OpenSdlOutput(int rate, AudioFill fill, void* context, bool* playsToNoOne);
+// Consumes the sound at the steady clock's pace, silently, whatever the load.
+std::unique_ptr<AudioOutput> OpenSilentSink(int rate, AudioFill fill, void* context);

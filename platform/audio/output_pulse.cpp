@@ -218,6 +218,17 @@ void PulseOutput::Start()
     pa_threaded_mainloop_unlock(loop_);
 }
 
+void PulseOutput::Pause()
+{
+    if (loop_ == nullptr)
+        return;
+    pa_threaded_mainloop_lock(loop_);
+    closing_ = true;
+    if (stream_ != nullptr && ready_)
+        pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+    pa_threaded_mainloop_unlock(loop_);
+}
+
 void PulseOutput::Close()
 {
     if (loop_ == nullptr)

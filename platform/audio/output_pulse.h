@@ -26,11 +26,11 @@ public:
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
-    const char* Name() const override { return "pulse"; }
     // Connects to the server the environment names (PULSE_SERVER, or the
     // user's); false when none answers within kOpenLimit.
     bool Open(int rate, AudioFill fill, void* context) override;
     void Start() override;
+    void Pause() override;
     void Close() override;
     bool Heard(AudioClock::time_point now, int64_t* frame) override;
 

@@ -4,7 +4,7 @@
 # MIDI sound font, sox sets the level, the exact length and the fade-out, and
 # oggenc encodes it. The same sources give the same bytes on every run.
 # Needs fluidsynth, fluid-soundfont-gm, sox, vorbis-tools and python3-mido
-# (sh tools/setup.sh --media installs them); the build itself needs none.
+# (sh tools/setup.sh media installs them); the build itself needs none.
 #   sh resources/music/render.sh           render the track
 #   sh resources/music/render.sh OUT.wav   also keep the final WAV for listening
 set -e

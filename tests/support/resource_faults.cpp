@@ -63,6 +63,11 @@ const char* FaultName(Fault fault)
     return "?";
 }
 
+void PrintTo(Fault fault, std::ostream* out)
+{
+    *out << FaultName(fault);
+}
+
 FaultyResources::FaultyResources()
 {
     Activate();
@@ -70,16 +75,13 @@ FaultyResources::FaultyResources()
 
 FaultyResources::~FaultyResources()
 {
-    if (installed == this) {
+    if (installed == this)
         installed = nullptr;
-        SetResourceLookupOverride(nullptr);
-    }
 }
 
 void FaultyResources::Activate()
 {
     installed = this;
-    SetResourceLookupOverride(Lookup);
 }
 
 void FaultyResources::Break(const std::string& name, Fault fault)
@@ -101,12 +103,6 @@ void FaultyResources::Substitute(const std::string& name, std::vector<unsigned c
     served->second.entry = {served->first.c_str(), start, served->second.bytes.size()};
 }
 
-void FaultyResources::Repair()
-{
-    missing_.clear();
-    served_.clear();
-}
-
 const ResourceEntry* FaultyResources::Lookup(const char* name)
 {
     return installed != nullptr ? installed->Find(name) : EmbeddedEntry(name);
@@ -125,25 +121,16 @@ const ResourceEntry* FaultyResources::Find(const char* name)
 
 const ResourceEntry* EmbeddedEntry(const std::string& name)
 {
-    for (const ResourceEntry* entry = EmbeddedResources; entry->name != nullptr; ++entry) {
-        if (name == entry->name)
-            return entry;
-    }
-    return nullptr;
-}
-
-std::vector<std::string> EntryNames()
-{
-    std::vector<std::string> names;
-    for (const ResourceEntry* entry = EmbeddedResources; entry->name != nullptr; ++entry)
-        names.push_back(entry->name);
-    return names;
+    return FindEmbeddedEntry(name.c_str());
 }
 
 std::vector<std::string> ImageEntryNames()
 {
-    std::vector<std::string> names = EntryNames();
-    names.erase(std::remove(names.begin(), names.end(), kTrackEntry), names.end());
+    std::vector<std::string> names;
+    for (const ResourceEntry* entry = EmbeddedResources; entry->name != nullptr; ++entry) {
+        if (std::string(entry->name) != kTrackEntry)
+            names.push_back(entry->name);
+    }
     return names;
 }
 
@@ -166,4 +153,13 @@ bool BreakAsDescribed(FaultyResources& table, const std::string& description)
             table.Break(n, found->fault);
     }
     return true;
+}
+
+// The resource store of the test programs: the embedded table, seen through
+// the active FaultyResources if there is one.
+HRSRC FindResourceA(HMODULE module, const char* name, const char* type)
+{
+    if (module != nullptr || name == nullptr || type != RT_RCDATA)
+        return nullptr;
+    return FaultyResources::Lookup(name);
 }

@@ -1,12 +1,15 @@
-// A resource table that breaks chosen entries, for fault-injection tests: while
-// a FaultyResources is active, every loader looks names up through it.
+// The test programs' resource store: the embedded table, with chosen entries
+// broken for fault-injection tests. While a FaultyResources is active, every
+// loader looks names up through it.
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/win_resources.h"
+#include "platform/embedded_resources.h"
+#include "platform/resource_store.h"
 
 // How an entry is broken.
 enum class Fault {
@@ -18,6 +21,8 @@ enum class Fault {
 };
 
 const char* FaultName(Fault fault);
+// How tests print a Fault: its name.
+void PrintTo(Fault fault, std::ostream* out);
 
 class FaultyResources {
 public:
@@ -29,18 +34,18 @@ public:
     void Break(const std::string& name, Fault fault);
     // Serves these bytes for the entry instead of its own.
     void Substitute(const std::string& name, std::vector<unsigned char> bytes);
-    // Undoes every Break and Substitute.
-    void Repair();
 
     // Every name looked up through this table, in order.
     std::vector<std::string> lookups;
+
+    // The entry the store finds for `name`: through the active table, if any.
+    static const ResourceEntry* Lookup(const char* name);
 
 private:
     struct Served {
         std::vector<unsigned char> bytes;
         ResourceEntry entry;
     };
-    static const ResourceEntry* Lookup(const char* name);
     const ResourceEntry* Find(const char* name);
 
     std::map<std::string, bool> missing_;
@@ -49,9 +54,7 @@ private:
 
 // The embedded entry of that name, or null.
 const ResourceEntry* EmbeddedEntry(const std::string& name);
-// Names of every embedded entry, in table order.
-std::vector<std::string> EntryNames();
-// Every entry but the track: the pictures and the icon.
+// Every entry but the track, in table order: the pictures and the icon.
 std::vector<std::string> ImageEntryNames();
 
 // Breaks entries as a text describes them: comma-separated NAME=FAULT, where

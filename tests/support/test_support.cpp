@@ -21,11 +21,6 @@ const bool headlessDrivers = [] {
 
 }  // namespace
 
-SDL_Surface* MakeDisplaySurface(int w, int h)
-{
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
-}
-
 SDL_Surface* MakeSurface32(int w, int h, Uint32 r, Uint32 g, Uint32 b, Uint32 a, Uint32 pixel)
 {
     SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, r, g, b, a);
@@ -103,29 +98,9 @@ std::string StderrCapture::Text()
     return text.str();
 }
 
-ShowRig::ShowRig() : screen(MakeDisplaySurface())
-{
-    show.Init();
-}
-
-ShowRig::~ShowRig()
-{
-    show.Cleanup();
-    SDL_FreeSurface(screen);
-}
-
-bool ShowRig::Frame(double T, Uint32 elapsedMs)
-{
-    audio.SetTime(T);
-    if (!show.Update(elapsedMs, keys))
-        return false;
-    show.Draw(screen);
-    return true;
-}
-
 void ShowRig::JumpTo(double T)
 {
-    for (int i = 0; i < Show::kSceneCount && T >= show.SceneEndTimes[show.scene]; ++i)
+    for (int i = 0; i < kSceneCount && T >= show.SceneEndTimes[show.scene]; ++i)
         Frame(T);
     Frame(T);
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bass.h"
-#include "show/show.h"
+#include "platform/audio/bass.h"
+#include "platform/audio/manual_clock.h"
+#include "media/display_format.h"
+#include "programs/offline_show.h"
 
-// A software surface of the display's 32-bit format (no alpha), 800 x 600 by default.
-SDL_Surface* MakeDisplaySurface(int w = 800, int h = 600);
 // A 32-bit surface with the given masks, every pixel set to `pixel`.
 SDL_Surface* MakeSurface32(int w, int h, Uint32 r, Uint32 g, Uint32 b, Uint32 a, Uint32 pixel = 0);
 
@@ -47,15 +47,13 @@ private:
     std::string path_;
 };
 
-// A show on the manual clock, drawing into an 800 x 600 surface of the
-// display's format. Frame() runs one pass of the frame's loop at a music time.
+// The show on the offline driver, at music times of the test's choosing.
+// Frame() runs one pass of the frame's loop at a music time.
 class ShowRig {
 public:
-    ShowRig();
-    ~ShowRig();
     // Sets the music time to T (seconds), then Update(elapsedMs, keys) and,
     // when it returns true, Draw(screen). Returns Update's result.
-    bool Frame(double T, Uint32 elapsedMs = 16);
+    bool Frame(double T, Uint32 elapsedMs = 16) { return offline.PassAt(T, elapsedMs, keys); }
     // Steps frames at music time T until the show has reached the scene that
     // plays then (one scene change per frame, as on the schedule).
     void JumpTo(double T);
@@ -63,9 +61,9 @@ public:
     static void Replace(SDL_Surface*& slot, SDL_Surface* image);
 
     SdlVideo video;
-    ManualAudio audio;
-    Show show;
-    SDL_Surface* screen;
+    OfflineShow offline;
+    Show& show = offline.show;
+    SDL_Surface* screen = offline.screen();
     Uint8 keys[SDLK_LAST] = {};  // held keys, handed to Update
 };
 

@@ -1,6 +1,0 @@
-#include "frame/frame.h"
-
-int main(int argc, char** argv)
-{
-    FrameMain(argc, argv);
-}

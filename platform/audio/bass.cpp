@@ -1,0 +1,265 @@
+// The calls over the parts: streams (stream.h) mixed into the chosen output
+// (output.h), whose heard frame is the clock of every playing stream.
+#include "platform/audio/bass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/audio/audio_format.h"
+#include "platform/audio/output.h"
+#include "platform/audio/stream.h"
+
+namespace {
+
+constexpr int kMaxStreams = 4;
+constexpr int kMixFrames = 1024;   // frames decoded per step of a mix
+constexpr QWORD kFailedPosition = ~QWORD(0);
+constexpr DWORD kFailedLevel = ~DWORD(0);
+constexpr int kSlotBits = 4;       // a handle's low bits: its slot + 1
+constexpr DWORD kGenerationMask = 0x0FFFFFFF;
+
+struct Channel {
+    bool used = false;
+    DWORD handle = 0;
+    AudioStream stream;
+    bool autoFree = false;
+    bool playing = false;
+    int64_t startFrame = 0;   // the output frame its first frame is mixed into
+};
+
+struct AudioState {
+    std::mutex lock;
+    bool started = false;
+    int64_t handed = 0;       // output frames mixed so far
+    Channel channels[kMaxStreams];
+    DWORD generation = 0;
+    // Last, so that at exit an output still playing stops before the channels go.
+    std::unique_ptr<AudioOutput> output;
+};
+
+AudioState audio;
+thread_local int lastError = BASS_OK;
+
+BOOL Fail(int code)
+{
+    lastError = code;
+    return FALSE;
+}
+
+BOOL Succeed()
+{
+    lastError = BASS_OK;
+    return TRUE;
+}
+
+Channel* FindChannel(DWORD handle)
+{
+    if (handle == 0)
+        return nullptr;
+    for (Channel& c : audio.channels) {
+        if (c.used && c.handle == handle)
+            return &c;
+    }
+    return nullptr;
+}
+
+void Release(Channel& c)
+{
+    c.stream.Close();
+    c.used = false;
+    c.handle = 0;
+    c.playing = false;
+}
+
+// The channel's frame at the speaker now.
+int64_t PositionOf(const Channel& c)
+{
+    int64_t heard = 0;
+    if (!c.playing || !audio.output->Heard(AudioClock::now(), &heard))
+        return 0;
+    return std::clamp<int64_t>(heard - c.startFrame, 0, c.stream.LengthFrames());
+}
+
+// The live channel of `handle`, after freeing it if it auto-frees and has
+// been heard to its end; null when there is none.
+Channel* LiveChannel(DWORD handle)
+{
+    Channel* c = FindChannel(handle);
+    if (c != nullptr && c->autoFree && c->playing && PositionOf(*c) >= c->stream.LengthFrames()) {
+        Release(*c);
+        return nullptr;
+    }
+    return c;
+}
+
+int16_t Saturate(int value)
+{
+    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
+}
+
+void MixChannel(Channel& c, int16_t* out, int frames)
+{
+    int16_t decoded[kMixFrames * kChannels];
+    for (int done = 0; done < frames;) {
+        int chunk = std::min(frames - done, kMixFrames);
+        int got = c.stream.Decode(decoded, chunk);
+        for (int i = 0; i < got * kChannels; ++i)
+            out[done * kChannels + i] = Saturate(out[done * kChannels + i] + decoded[i]);
+        done += chunk;
+        if (got < chunk)
+            break;
+    }
+}
+
+// The output's fill: every playing channel mixed into `out`.
+void Mix(int16_t* out, int frames, void*)
+{
+    std::memset(out, 0, static_cast<size_t>(frames) * kBytesPerFrame);
+    std::lock_guard<std::mutex> guard(audio.lock);
+    for (Channel& c : audio.channels) {
+        if (c.used && c.playing)
+            MixChannel(c, out, frames);
+    }
+    audio.handed += frames;
+}
+
+}  // namespace
+
+BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*)
+{
+    std::lock_guard<std::mutex> guard(audio.lock);
+    if (audio.output != nullptr)
+        return TRUE;
+    bool noDevice = false;
+    audio.output = OpenOutput(device, freq != 0 ? static_cast<int>(freq) : kSampleRate, Mix, nullptr, &noDevice);
+    audio.handed = 0;
+    if (noDevice) {
+        lastError = BASS_ERROR_DEVICE;
+        return TRUE;
+    }
+    return Succeed();
+}
+
+int BASS_ErrorGetCode()
+{
+    return lastError;
+}
+
+BOOL BASS_Start()
+{
+    AudioOutput* output = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(audio.lock);
+        if (audio.output == nullptr)
+            return Fail(BASS_ERROR_NOTINIT);
+        if (audio.started)
+            return TRUE;
+        audio.started = true;
+        output = audio.output.get();
+    }
+    output->Start();
+    return Succeed();
+}
+
+BOOL BASS_Pause()
+{
+    AudioOutput* output = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(audio.lock);
+        if (audio.output == nullptr)
+            return Fail(BASS_ERROR_NOTINIT);
+        output = audio.output.get();
+    }
+    // Outside the lock: an output waits for a fill in progress, which takes it.
+    output->Pause();
+    return Succeed();
+}
+
+BOOL BASS_Free()
+{
+    // Closed outside the lock: an output waits for its last fill, which takes it.
+    std::unique_ptr<AudioOutput> output;
+    {
+        std::lock_guard<std::mutex> guard(audio.lock);
+        output = std::move(audio.output);
+    }
+    if (output != nullptr)
+        output->Close();
+    std::lock_guard<std::mutex> guard(audio.lock);
+    for (Channel& c : audio.channels) {
+        if (c.used)
+            Release(c);
+    }
+    audio.started = false;
+    lastError = BASS_OK;
+    return output != nullptr ? TRUE : FALSE;
+}
+
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags)
+{
+    if (!mem || file == nullptr || length == 0)
+        return Fail(BASS_ERROR_FORMAT), 0;
+    std::lock_guard<std::mutex> guard(audio.lock);
+    if (audio.output == nullptr)
+        return Fail(BASS_ERROR_NOTINIT), 0;
+    Channel* c = std::find_if(std::begin(audio.channels), std::end(audio.channels),
+                              [](const Channel& candidate) { return !candidate.used; });
+    if (c == std::end(audio.channels))
+        return Fail(BASS_ERROR_NOSLOT), 0;
+    if (!c->stream.Open(static_cast<const unsigned char*>(file) + offset, length))
+        return Fail(BASS_ERROR_FORMAT), 0;
+    audio.generation = (audio.generation + 1) & kGenerationMask;
+    c->used = true;
+    c->handle = (audio.generation << kSlotBits) | static_cast<DWORD>(c - audio.channels + 1);
+    c->autoFree = (flags & BASS_STREAM_AUTOFREE) != 0;
+    c->playing = false;
+    lastError = BASS_OK;
+    return c->handle;
+}
+
+BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
+{
+    std::lock_guard<std::mutex> guard(audio.lock);
+    Channel* c = FindChannel(handle);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE);
+    if (restart && c->playing)
+        c->stream.Rewind();
+    if (restart || !c->playing)
+        c->startFrame = audio.handed;
+    c->playing = true;
+    return Succeed();
+}
+
+QWORD BASS_ChannelGetPosition(DWORD handle)
+{
+    std::lock_guard<std::mutex> guard(audio.lock);
+    Channel* c = LiveChannel(handle);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE), kFailedPosition;
+    lastError = BASS_OK;
+    return static_cast<QWORD>(PositionOf(*c)) * kBytesPerFrame;
+}
+
+double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position)
+{
+    std::lock_guard<std::mutex> guard(audio.lock);
+    if (FindChannel(handle) == nullptr)
+        return Fail(BASS_ERROR_HANDLE), -1.0;
+    lastError = BASS_OK;
+    return static_cast<double>(position / kBytesPerFrame) / kSampleRate;
+}
+
+DWORD BASS_ChannelGetLevel(DWORD handle)
+{
+    std::lock_guard<std::mutex> guard(audio.lock);
+    Channel* c = LiveChannel(handle);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE), kFailedLevel;
+    lastError = BASS_OK;
+    if (!c->playing)
+        return 0;
+    return audio.output->Level(c->stream, PositionOf(*c));
+}

@@ -1,0 +1,8 @@
+// Standard input, output and error must be open before anything else opens a
+// file or a connection: a closed descriptor 2 would otherwise be taken by the
+// next one opened (the display's connection, say), and diagnostics written
+// into it.
+#pragma once
+
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed.
+void OpenMissingStandardStreams();

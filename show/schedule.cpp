@@ -1,0 +1,36 @@
+#include "show/schedule.h"
+
+// The last scene ends with the track, just before the audio layer frees it at
+// 263.35 s.
+const ScheduledScene Schedule[kSceneCount] = {
+    {"logo", 31, LoadOpeningScene, DrawOpeningScene},
+    {"head", 41, LoadHeadScene, DrawHeadScene},
+    {"village", 62, LoadVillageScene, DrawVillageScene},
+    {"solar system", 72, LoadSolarSystemScene, DrawSolarSystemScene},
+    {"room", 82, LoadRoomScene, DrawRoomScene},
+    {"eyes", 124, LoadEyesScene, DrawEyesScene},
+    {"well", 134, LoadWellScene, DrawWellScene},
+    {"boat", 155, LoadBoatScene, DrawBoatScene},
+    {"drums", 165, LoadDrumsScene, DrawDrumsScene},
+    {"picture", 186, LoadPictureScene, DrawPictureScene},
+    {"piano", 196, LoadPianoScene, DrawPianoScene},
+    {"bed", 227, LoadBedScene, DrawBedScene},
+    {"credits", 238, LoadCreditsScene, DrawCreditsScene},
+    {"second credits", 258, LoadSecondCreditsScene, DrawSecondCreditsScene},
+    {"end", 263, nullptr, nullptr},  // the display keeps the second credits page
+};
+
+double SceneStartSeconds(int scene)
+{
+    return scene == 0 ? 0.0 : Schedule[scene - 1].endSeconds;
+}
+
+double SceneEndSeconds(int scene)
+{
+    return Schedule[scene].endSeconds;
+}
+
+double ShowEndSeconds()
+{
+    return Schedule[kSceneCount - 1].endSeconds;
+}

@@ -1,9 +1,0 @@
-#include <string>
-#include <vector>
-
-#include "tools/capture/capture.h"
-
-int main(int argc, char** argv)
-{
-    return CaptureMain(std::vector<std::string>(argv + 1, argv + argc));
-}
