@@ -1,6 +1,9 @@
 // What the frame asks of the display beyond SDL 1.2's calls.
 #pragma once
 
+#include <chrono>
+#include <vector>
+
 // A display that goes away (its server killed, the connection cut) ends the
 // program at once with status 1 and one line saying so: the normal shutdown
 // would wait on the dead connection. Called once the display is open.
@@ -9,3 +12,10 @@ void WatchForLostDisplay();
 // Takes the picture off the screen at once, before the slower shutdown
 // (leaving full screen, closing the display) runs.
 void HideDisplay();
+
+// Starts noting when the display shows a new picture of the program's window,
+// where it reports that (a local X server with the DAMAGE extension); false
+// where it does not, and then nothing is noted. Called once the display is open.
+bool WatchShownPictures();
+// When the display showed new pictures since the last call, oldest first.
+std::vector<std::chrono::steady_clock::time_point> TakeShownPictures();

@@ -19,6 +19,7 @@
 
 #include "media/resources.h"
 #include "platform/audio/bass.h"
+#include "platform/audio/presentation.h"
 #include "support/resource_faults.h"
 #include "support/test_support.h"
 
@@ -314,6 +315,62 @@ TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)
     EXPECT_EQ(BASS_ChannelGetLevel(s), 0x12345678u);
     audio.SetTime(2.5);  // past the end: the stream has freed itself
     EXPECT_LT(SecondsOf(s), 0.0);
+}
+
+// With a presentation delay the position and level read are those heard
+// when the picture is seen; the stream still frees itself only once its end
+// has been heard. On the manual clock, whose heard position is the one set.
+TEST(PresentationDelay, ReadsStandForTheMomentOfDisplayButTheEndIsTheHeardOne)
+{
+    // Right channel: silent for the first second, full-scale tone after.
+    std::string track = EncodeTrack(2 * kRate, [](int frame, int channel) {
+        return frame >= kRate ? RightToneOnly(frame, channel) : 0.0;
+    });
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), BASS_STREAM_AUTOFREE);
+    BASS_ChannelPlay(s, FALSE);
+    audio.SetTime(0.9);
+    EXPECT_NEAR(SecondsOf(s), 0.9, 1e-4);
+    EXPECT_LT(BASS_ChannelGetLevel(s) >> 16, 3000u);
+    AudioSetPresentationDelay(0.25);
+    EXPECT_NEAR(SecondsOf(s), 1.15, 1e-3);
+    EXPECT_GT(BASS_ChannelGetLevel(s) >> 16, 30000u) << "the level is the one heard at display too";
+    audio.SetTime(1.9);
+    EXPECT_NEAR(SecondsOf(s), 2.0, 1e-4) << "the read position stops at the end";
+    EXPECT_NE(BASS_ChannelGetPosition(s), ~QWORD(0)) << "freed before its end was heard";
+    audio.SetTime(2.0);
+    EXPECT_EQ(BASS_ChannelGetPosition(s), ~QWORD(0));
+}
+
+TEST(PresentationDelay, ASmallerDelayNeverSendsTheReadPositionBack)
+{
+    std::string track = EncodeTrack(3 * kRate, Quiet);
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    audio.SetTime(1.0);
+    AudioSetPresentationDelay(0.5);
+    const double before = SecondsOf(s);
+    EXPECT_NEAR(before, 1.5, 1e-3);
+    AudioSetPresentationDelay(0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GE(SecondsOf(s), before) << "the sound stands still: so does the picture";
+    audio.SetTime(2.0);
+    EXPECT_NEAR(SecondsOf(s), 2.5, 0.05) << "a new delay is reached gradually, not at once";
+}
+
+TEST(PresentationDelay, BassInitStartsWithoutOne)
+{
+    std::string track = EncodeTrack(2 * kRate, Quiet);
+    {
+        ManualAudio audio;
+        AudioSetPresentationDelay(0.3);
+    }
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    audio.SetTime(1.0);
+    EXPECT_NEAR(SecondsOf(s), 1.0, 1e-4);
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 #include "platform/audio/output_pulse.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
+
+#include "platform/audio/audio_format.h"
+#include "platform/debug_print.h"
 
 namespace {
 
-constexpr int kChannels = 2;
-constexpr int kBytesPerFrame = kChannels * 2;     // 16-bit stereo
 constexpr int kSkipChunkFrames = 1024;
 constexpr auto kOpenPoll = std::chrono::milliseconds(2);
 constexpr double kUsPerSecond = 1e6;
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+double Seconds(AudioClock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 }  // namespace
 
@@ -75,13 +83,15 @@ bool PulseOutput::Connect()
     return pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
 }
 
-// A stream that starts at the position the show has reached: after a
-// reconnection, the frames the steady clock ran through while the server was
-// away are taken from fill and dropped.
+// After a reconnection the stream starts where the position will be once the
+// server has its buffer: the frames the position ran through while the server
+// was away are taken from fill and dropped.
 void PulseOutput::CreateStream()
 {
-    if (haveHeard_)
-        SkipTo(Extrapolated(AudioClock::now()) + rate_ * kTargetLatency.count() / 1000);
+    if (away_ && position_ != nullptr) {
+        const double bufferFrames = Seconds(kTargetLatency) * rate_;
+        SkipTo(static_cast<int64_t>(AwayEstimate(AudioClock::now()) + bufferFrames));
+    }
     streamBase_ = pulled_;
     const pa_sample_spec spec = {PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), kChannels};
     stream_ = pa_stream_new(context_, "VORNAK", &spec, nullptr);
@@ -107,7 +117,7 @@ void PulseOutput::CreateStream()
 
 void PulseOutput::Write(size_t bytes)
 {
-    if (closing_ || stream_ == nullptr)
+    if (closing_ || paused_ || stream_ == nullptr)
         return;
     void* data = nullptr;
     size_t size = bytes;
@@ -130,20 +140,18 @@ void PulseOutput::SkipTo(int64_t frame)
 }
 
 // The server went away (or refused the stream): the position runs on from
-// what was last heard, and a new connection is tried soon.
+// where it was, and a new connection is tried soon.
 void PulseOutput::Lost()
 {
     if (!opened_) {
         failed_ = true;
         return;
     }
-    if (ready_ && haveHeard_) {
-        // Whatever Heard last said, the position from now on is extrapolated.
-        lastHeard_ = Extrapolated(AudioClock::now());
-        lastHeardAt_ = AudioClock::now();
-        lastWasPlaying_ = started_;
-    }
     ready_ = false;
+    if (!away_ && !closing_) {
+        away_ = true;
+        DebugPrint("Sound server connection lost: the show plays on and the sound comes back with the server\n");
+    }
     if (closing_ || reconnect_ != nullptr)
         return;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
@@ -193,7 +201,9 @@ bool PulseOutput::Open(int rate, AudioFill fill, void* context)
     }
     ok = ok && ready_;
     opened_ = ok;
-    if (!ok) {
+    if (ok)
+        position_ = std::make_unique<SteadyPosition>(rate);
+    else {
         closing_ = true;
         Drop();
     }
@@ -223,9 +233,11 @@ void PulseOutput::Pause()
     if (loop_ == nullptr)
         return;
     pa_threaded_mainloop_lock(loop_);
-    closing_ = true;
-    if (stream_ != nullptr && ready_)
+    paused_ = true;
+    if (stream_ != nullptr && ready_) {
         pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
+    }
     pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -244,21 +256,58 @@ void PulseOutput::Close()
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
-    opened_ = started_ = closing_ = ready_ = haveHeard_ = false;
+    opened_ = started_ = paused_ = closing_ = ready_ = away_ = read_ = false;
+    position_.reset();
 }
 
 bool PulseOutput::StreamPlaying() const
 {
-    return stream_ != nullptr && ready_ && started_ && pa_stream_is_suspended(stream_) == 0 &&
+    return stream_ != nullptr && ready_ && started_ && !paused_ && pa_stream_is_suspended(stream_) == 0 &&
            pa_stream_is_corked(stream_) == 0;
 }
 
-int64_t PulseOutput::Extrapolated(AudioClock::time_point now) const
+// The frame at the speaker at `now` by the server's timing of the current
+// stream; false while the stream has no timing yet.
+bool PulseOutput::StreamEstimate(AudioClock::time_point now, double* frame) const
 {
-    if (!lastWasPlaying_)
-        return lastHeard_;
-    const double since = std::chrono::duration<double>(now - lastHeardAt_).count();
-    return lastHeard_ + static_cast<int64_t>(since * rate_);
+    pa_usec_t streamUs = 0;
+    if (!ready_ || pa_stream_get_time(stream_, &streamUs) < 0)
+        return false;
+    const auto read = AudioClock::now();
+    *frame = static_cast<double>(streamBase_) + static_cast<double>(streamUs) * rate_ / kUsPerSecond;
+    if (StreamPlaying())
+        *frame += Seconds(now - read) * rate_;
+    return true;
+}
+
+// While the server is away: where the position was when it went, run on.
+double PulseOutput::AwayEstimate(AudioClock::time_point now) const
+{
+    if (!read_)
+        return 0;
+    return lastPosition_ + (started_ && !paused_ ? Seconds(now - lastReadAt_) * rate_ : 0.0);
+}
+
+// Under the mainloop's lock. A new stream after a reconnection plays nothing
+// for its first buffer; until its time moves, the position runs on as while
+// the server was away.
+int64_t PulseOutput::Follow(AudioClock::time_point now)
+{
+    double estimate = 0;
+    const bool timed = StreamEstimate(now, &estimate);
+    if (away_ && timed && estimate > static_cast<double>(streamBase_)) {
+        away_ = false;
+        DebugPrint("Sound server connection back: the sound plays on from the show's position\n");
+    }
+    if (away_)
+        return position_->Follow(now, AwayEstimate(now), started_ && !paused_, kNoLimit);
+    if (!timed)
+        estimate = lastPosition_;
+    const auto frame = position_->Follow(now, estimate, StreamPlaying(), static_cast<double>(pulled_));
+    read_ = true;
+    lastPosition_ = static_cast<double>(frame);
+    lastReadAt_ = now;
+    return frame;
 }
 
 bool PulseOutput::Heard(AudioClock::time_point now, int64_t* frame)
@@ -266,32 +315,9 @@ bool PulseOutput::Heard(AudioClock::time_point now, int64_t* frame)
     if (loop_ == nullptr)
         return false;
     pa_threaded_mainloop_lock(loop_);
-    bool known = false;
-    pa_usec_t streamUs = 0;
-    const auto before = AudioClock::now();
-    if (ready_ && pa_stream_get_time(stream_, &streamUs) >= 0) {
-        const auto after = AudioClock::now();
-        const bool playing = StreamPlaying();
-        double heard = static_cast<double>(streamBase_) + static_cast<double>(streamUs) * rate_ / kUsPerSecond;
-        if (playing)
-            heard += std::chrono::duration<double>(now - (before + (after - before) / 2)).count() * rate_;
-        // A new stream starts behind the extrapolated position by its buffer;
-        // until it catches up, the extrapolation stands.
-        const auto value = static_cast<int64_t>(heard);
-        if (!haveHeard_ || value >= Extrapolated(now) || streamUs > 0) {
-            *frame = value;
-            lastHeard_ = value;
-            lastHeardAt_ = now;
-            lastWasPlaying_ = playing;
-            haveHeard_ = true;
-        } else {
-            *frame = Extrapolated(now);
-        }
-        known = true;
-    } else if (haveHeard_ && opened_) {
-        *frame = Extrapolated(now);
-        known = true;
-    }
+    const bool known = opened_ && position_ != nullptr;
+    if (known)
+        *frame = Follow(now);
     pa_threaded_mainloop_unlock(loop_);
     return known;
 }
@@ -324,4 +350,12 @@ bool PulseOutput::Suspended()
     const bool suspended = stream_ != nullptr && ready_ && pa_stream_is_suspended(stream_) == 1;
     pa_threaded_mainloop_unlock(loop_);
     return suspended;
+}
+
+std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context)
+{
+    auto output = std::make_unique<PulseOutput>();
+    if (!output->Open(rate, fill, context))
+        return nullptr;
+    return output;
 }

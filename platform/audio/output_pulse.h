@@ -1,24 +1,27 @@
 // The sound server's own client library as an audio output: a libpulse
 // stream (PulseAudio, or PipeWire's PulseAudio layer) with a small buffer,
-// whose heard position is the server's timing of the stream — the frame
+// whose heard position is the server's timing of the stream: the frame
 // leaving the speakers now, the server's and the device's latency included
-// (a Bluetooth headset's too). When the server goes away the output keeps
-// the position running on the steady clock and connects again; the sound
-// resumes at the position the show has reached. While the sink is suspended
-// the position stands still, as the sound does.
+// (a Bluetooth headset's too). When the server goes away the position runs
+// on with the steady clock and the output connects again every
+// kReconnectPeriod; the sound resumes at the position the show has reached.
+// While the sink is suspended the position stands still, as the sound does.
 #pragma once
 
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
+#include "platform/audio/clock.h"
 #include "platform/audio/output.h"
 
 class PulseOutput final : public AudioOutput {
 public:
     static constexpr std::chrono::milliseconds kTargetLatency{30};   // the buffer asked of the server
-    static constexpr std::chrono::milliseconds kOpenLimit{2000};     // for a server to answer at Open
+    static constexpr std::chrono::milliseconds kOpenLimit{2000};     // for a server that answers to get ready
     static constexpr std::chrono::milliseconds kReconnectPeriod{100};
 
     PulseOutput() = default;
@@ -27,9 +30,11 @@ public:
     PulseOutput& operator=(const PulseOutput&) = delete;
 
     // Connects to the server the environment names (PULSE_SERVER, or the
-    // user's); false when none answers within kOpenLimit.
+    // user's); false at once when none listens, or when the one that does is
+    // not ready within kOpenLimit.
     bool Open(int rate, AudioFill fill, void* context) override;
     void Start() override;
+    // Stops pulling and drops what the server still holds of the stream.
     void Pause() override;
     void Close() override;
     bool Heard(AudioClock::time_point now, int64_t* frame) override;
@@ -53,8 +58,10 @@ private:
     void Lost();
     void Drop();
     void SkipTo(int64_t frame);
-    int64_t Extrapolated(AudioClock::time_point now) const;
     bool StreamPlaying() const;
+    bool StreamEstimate(AudioClock::time_point now, double* frame) const;
+    double AwayEstimate(AudioClock::time_point now) const;
+    int64_t Follow(AudioClock::time_point now);
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
@@ -65,14 +72,18 @@ private:
     void* fillContext_ = nullptr;
     bool opened_ = false;
     bool started_ = false;
+    bool paused_ = false;
     bool closing_ = false;
     bool ready_ = false;            // the current stream is connected
     bool failed_ = false;           // the first connection failed (Open gives up)
+    bool away_ = false;             // lost after Open, not back yet
     int reconnections_ = 0;
     int64_t pulled_ = 0;            // frames taken from fill, skipped ones included
     int64_t streamBase_ = 0;        // the output frame the current stream's time 0 is
-    bool haveHeard_ = false;
-    int64_t lastHeard_ = 0;
-    AudioClock::time_point lastHeardAt_{};
-    bool lastWasPlaying_ = false;
+    // The position at the last reading, and when: where it runs on from
+    // while the server is away.
+    bool read_ = false;
+    double lastPosition_ = 0;
+    AudioClock::time_point lastReadAt_{};
+    std::unique_ptr<SteadyPosition> position_;
 };
