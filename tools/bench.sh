@@ -85,7 +85,7 @@ if command -v ffmpeg >/dev/null 2>&1; then
 fi
 
 echo "machine.duration $(( $(date +%s) - STARTED )) s" >>"$RESULTS"
-"$B/vornak-measure" report "$RESULTS" >"$OUT.new"
+"$B/vornak-measure" report "$RESULTS" docs/sync-baseline-figures.txt >"$OUT.new"
 if [ -f bench/NOTES.md ]; then
     echo >>"$OUT.new"
     cat bench/NOTES.md >>"$OUT.new"

@@ -26,7 +26,7 @@
 #include "sync/choreography.h"
 #include "support/monitor_recorder.h"
 #include "sync/screen_recorder.h"
-#include "sync/track_match.h"
+#include "support/track_match.h"
 
 namespace {
 
@@ -63,16 +63,33 @@ void RequestStop(int)
     stopRequested = true;
 }
 
+// How the show's sound reaches the server: its own output on the server's
+// client library (forced, so that a failure to open it shows), or SDL's
+// device through one of SDL's drivers.
 struct Path {
     const char* name;
     SoundServerKind server;
-    const char* sdlDriver;
+    const char* sdlDriver;  // null: the show's libpulse output
 };
 constexpr Path kPaths[] = {
-    {"pulseaudio", SoundServerKind::kPulseAudio, "pulseaudio"},
-    {"pipewire-pulse", SoundServerKind::kPipeWire, "pulseaudio"},
-    {"pipewire", SoundServerKind::kPipeWire, "pipewire"},
+    {"pulse-pulseaudio", SoundServerKind::kPulseAudio, nullptr},
+    {"pulse-pipewire", SoundServerKind::kPipeWire, nullptr},
+    {"sdl-pipewire", SoundServerKind::kPipeWire, "pipewire"},
+    {"sdl-pulseaudio", SoundServerKind::kPulseAudio, "pulseaudio"},
 };
+constexpr char kDefaultPaths[] = "pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio";
+
+std::vector<std::string> OutputEnv(const Path& path)
+{
+    if (path.sdlDriver == nullptr)
+        return {"VORNAK_AUDIO=pulse"};
+    return {"VORNAK_AUDIO=sdl", std::string("SDL_AUDIODRIVER=") + path.sdlDriver};
+}
+
+std::string OutputName(const Path& path)
+{
+    return path.sdlDriver == nullptr ? "libpulse" : std::string("SDL's ") + path.sdlDriver + " driver";
+}
 
 struct Rgb {
     int width = 0, height = 0;
@@ -413,7 +430,8 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     const std::vector<pid_t> load = StartBusyLoops(busyLoops);
     const std::string log = "/tmp/vornak-sync-show-" + std::to_string(getpid()) + ".log";
     std::vector<std::string> env = server.ClientEnv();
-    env.push_back(std::string("SDL_AUDIODRIVER=") + path.sdlDriver);
+    for (const std::string& entry : OutputEnv(path))
+        env.push_back(entry);
     env.push_back("DISPLAY=" + display.Display());
     if (FILE* in = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(in, "%lf", &run.loadAverage) != 1)
@@ -445,7 +463,7 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     if (ended)
         run.problem = "the show ended by itself before " + std::to_string(untilSeconds) + " s";
     if (Contains(log, "No audio output device")) {
-        run.problem = std::string("the show found no audio output through ") + path.sdlDriver;
+        run.problem = "the show found no audio output through " + OutputName(path);
         run.played = false;
     }
     unlink(log.c_str());
@@ -627,7 +645,7 @@ int MeasureSync(const std::map<std::string, std::string>& options)
         detail = std::fopen(path.c_str(), "a");
     Print("sync.until_s", until);
     int failures = 0;
-    for (const std::string& pathName : Split(Get(options, "paths", "pulseaudio,pipewire-pulse,pipewire"))) {
+    for (const std::string& pathName : Split(Get(options, "paths", kDefaultPaths))) {
         const Path* path = std::find_if(std::begin(kPaths), std::end(kPaths),
                                         [&](const Path& p) { return pathName == p.name; });
         if (path == std::end(kPaths)) {

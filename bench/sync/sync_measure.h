@@ -1,10 +1,13 @@
-// `vornak-measure sync`: the real program plays on the X server of DISPLAY
-// through a sound server of our own while the sink's monitor and the screen
-// are recorded on one monotonic clock; the recording is placed in the track
-// to the sample, and every choreographed event is found on screen.
+// `vornak-measure sync`: the real program plays on a private Xvfb through a
+// sound server of our own while the sink's monitor and the screen are
+// recorded on one monotonic clock; the recording is placed in the track to
+// the sample, and every choreographed event is found on screen. Paths: the
+// show's libpulse output on PulseAudio (pulse-pulseaudio) and on PipeWire's
+// PulseAudio layer (pulse-pipewire), SDL's pipewire driver on PipeWire
+// (sdl-pipewire), SDL's pulseaudio driver on PulseAudio (sdl-pulseaudio).
 //
 //   vornak-measure sync --show PATH --capture PATH --track FILE
-//                       [--paths pulseaudio,pipewire-pulse,pipewire]
+//                       [--paths pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio]
 //                       [--conditions quiet,load] [--until SECONDS] [--events FILE] [--dump DIR]
 //
 // Prints "sync.PATH.CONDITION.NAME value" lines for the report; --events

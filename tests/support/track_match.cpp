@@ -1,4 +1,4 @@
-#include "sync/track_match.h"
+#include "support/track_match.h"
 
 #include <vorbis/vorbisfile.h>
 
