@@ -25,7 +25,7 @@ group_packages() {
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
-      xvfb xdotool ffmpeg groff-base
+      xvfb xdotool ffmpeg groff-base python3
       clang libclang-rt-14-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
       libxext-dev" ;;
