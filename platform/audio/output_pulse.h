@@ -23,7 +23,7 @@ public:
     // The buffer asked of the server. The position accounts for whatever the
     // buffer is, so it costs nothing in sync; it is large enough that a busy
     // machine seldom lets it run dry, and Pause drops it at once.
-    static constexpr std::chrono::milliseconds kTargetLatency{60};
+    static constexpr std::chrono::milliseconds kTargetLatency{30};
     static constexpr std::chrono::milliseconds kOpenLimit{2000};     // for a server that answers to get ready
     static constexpr std::chrono::milliseconds kReconnectPeriod{100};
 

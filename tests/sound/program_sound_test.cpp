@@ -1,15 +1,18 @@
-// The program itself through a PulseAudio server of our own, as a desktop
-// user runs it (no audio variable set): it plays through the server, the
-// track reaching the sink's monitor; and when the server is restarted in the
-// middle of the show, the sound comes back at the show's position, not where
-// it stopped.
+// The program itself through a sound server of our own (PulseAudio, and
+// PipeWire with its PulseAudio layer), as a desktop user runs it (no audio
+// variable set): it plays through the server, the track reaching the sink's
+// monitor; when the server is restarted in the middle of the show, the sound
+// comes back at the show's position, not where it stopped; and where no
+// server answers the PulseAudio protocol, SDL's device plays instead.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +72,7 @@ double MedianOffsetMs(const std::vector<Placed>& placed)
     return offsets[offsets.size() / 2];
 }
 
-class ProgramSound : public ::testing::Test {
+class ProgramSound : public ::testing::TestWithParam<SoundServerKind> {
 protected:
     void SetUp() override
     {
@@ -94,9 +97,11 @@ protected:
     }
 
     // The show as a desktop user starts it: no audio variable of ours or SDL's.
-    void StartShow()
+    // `more`: NAME=VALUE entries besides the server's client environment.
+    void StartShow(const std::vector<std::string>& more = {})
     {
         std::vector<std::string> env = server_.ClientEnv();
+        env.insert(env.end(), more.begin(), more.end());
         env.push_back("DISPLAY=" + display_.Display());
         program_ = display_.StartWithWindow(
             {{VORNAK_BINARY, "--window"}, env, {"SDL_AUDIODRIVER", "VORNAK_AUDIO", "SDL_VIDEODRIVER"}, "", errPath_},
@@ -114,14 +119,30 @@ protected:
 
     std::string Diagnostics() const { return ReadFile(errPath_); }
 
-    SoundServer server_{SoundServerKind::kPulseAudio};
+    SoundServer server_{GetParam()};
     XServer display_;
     std::vector<int16_t> track_;
     std::string errPath_;
     pid_t program_ = -1;
 };
 
-TEST_F(ProgramSound, PlaysThroughTheSoundServerOfItsOwnChoice)
+// The track from its beginning is what was played (`samples`, interleaved
+// stereo at the track's rate), and nothing said there was no device.
+void ExpectTheTrackPlayed(const std::vector<int16_t>& samples, const std::vector<int16_t>& track,
+                          const std::string& diagnostics)
+{
+    EXPECT_EQ(diagnostics.find("No audio output device"), std::string::npos) << diagnostics;
+    const TrackMatch match = MatchRecording(samples, track);
+    ASSERT_GT(match.loudBlocks, 0) << "no sound was played";
+    EXPECT_GE(static_cast<double>(match.blocks.size()), kFoundShare * match.loudBlocks)
+        << "what was played is not the track";
+    ASSERT_FALSE(match.blocks.empty());
+    const MatchedBlock& first = match.blocks.front();
+    EXPECT_LT(static_cast<double>(first.recordFrame + first.lag) / MonitorRecorder::kRate, 1.0)
+        << "the track did not start at its beginning";
+}
+
+TEST_P(ProgramSound, PlaysThroughTheSoundServerOfItsOwnChoice)
 {
     MonitorRecorder recorder;
     ASSERT_TRUE(Record(recorder)) << recorder.Error();
@@ -129,18 +150,10 @@ TEST_F(ProgramSound, PlaysThroughTheSoundServerOfItsOwnChoice)
     std::this_thread::sleep_for(kPlayFor);
     EXPECT_EQ(EndShow(), 0);
     recorder.Stop();
-
-    EXPECT_EQ(Diagnostics().find("No audio output device"), std::string::npos) << Diagnostics();
-    TrackMatch match;
-    const std::vector<Placed> placed = PlaceInTrack(recorder, track_, &match);
-    ASSERT_GT(match.loudBlocks, 0) << "nothing reached the sink's monitor";
-    EXPECT_GE(static_cast<double>(match.blocks.size()), kFoundShare * match.loudBlocks)
-        << "what reached the monitor is not the track";
-    ASSERT_FALSE(placed.empty());
-    EXPECT_LT(placed.front().trackSeconds, 1.0) << "the track did not start at its beginning";
+    ExpectTheTrackPlayed(recorder.Samples(), track_, Diagnostics());
 }
 
-TEST_F(ProgramSound, ARestartOfTheServerMidShowBringsTheSoundBackAtTheShowsPosition)
+TEST_P(ProgramSound, ARestartOfTheServerMidShowBringsTheSoundBackAtTheShowsPosition)
 {
     MonitorRecorder before;
     ASSERT_TRUE(Record(before)) << before.Error();
@@ -173,5 +186,58 @@ TEST_F(ProgramSound, ARestartOfTheServerMidShowBringsTheSoundBackAtTheShowsPosit
     EXPECT_NE(said.find("Sound server connection back"), std::string::npos) << said;
     EXPECT_EQ(said.find("No audio output device"), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProgramSound,
+                         ::testing::Values(SoundServerKind::kPulseAudio, SoundServerKind::kPipeWire),
+                         [](const ::testing::TestParamInfo<SoundServerKind>& info) {
+                             return info.param == SoundServerKind::kPulseAudio ? "PulseAudio" : "PipeWire";
+                         });
+
+// Where no sound server answers, the show plays through SDL's device. Here
+// the device is ALSA's default, made (by a configuration of our own) a file
+// of raw samples: whatever reaches it can only have come through SDL.
+class ProgramSoundWithoutServer : public ProgramSound {
+protected:
+    void SetUp() override
+    {
+        ProgramSound::SetUp();
+        folder_ = "/tmp/vornak-no-server-" + std::to_string(getpid());
+        ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+        std::ofstream conf(Conf());
+        conf << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" << Played()
+             << "\"\n  format \"raw\"\n}\n";
+        ASSERT_TRUE(conf.good());
+    }
+
+    void TearDown() override
+    {
+        ProgramSound::TearDown();
+        unlink(Played().c_str());
+        unlink(Conf().c_str());
+        rmdir(folder_.c_str());
+    }
+
+    std::string Conf() const { return folder_ + "/asound.conf"; }
+    std::string Played() const { return folder_ + "/played.raw"; }
+
+    std::string folder_;
+};
+
+TEST_P(ProgramSoundWithoutServer, PlaysThroughSdlsDevice)
+{
+    server_.Stop();
+    StartShow({"ALSA_CONFIG_PATH=" + Conf()});
+    std::this_thread::sleep_for(kPlayFor);
+    EXPECT_EQ(EndShow(), 0);
+
+    std::ifstream in(Played(), std::ios::binary);
+    std::vector<int16_t> played;
+    int16_t sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+        played.push_back(sample);
+    ExpectTheTrackPlayed(played, track_, Diagnostics());
+}
+
+INSTANTIATE_TEST_SUITE_P(PulseAudio, ProgramSoundWithoutServer, ::testing::Values(SoundServerKind::kPulseAudio));
 
 }  // namespace
