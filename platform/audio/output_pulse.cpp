@@ -65,6 +65,7 @@ void PulseOutput::OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, co
     auto* out = static_cast<PulseOutput*>(self);
     api->time_free(event);
     out->reconnect_ = nullptr;
+    out->Drop();
     if (!out->closing_ && !out->Connect())
         out->Lost();
 }
@@ -140,7 +141,10 @@ void PulseOutput::SkipTo(int64_t frame)
 }
 
 // The server went away (or refused the stream): the position runs on from
-// where it was, and a new connection is tried soon.
+// where it was, and a new connection is tried soon. This runs inside the
+// stream's and the context's own callbacks, where freeing them pulls them
+// from under libpulse: they are only silenced here, and let go of when the
+// new connection is made.
 void PulseOutput::Lost()
 {
     if (!opened_) {
@@ -158,23 +162,33 @@ void PulseOutput::Lost()
     struct timeval at;
     pa_gettimeofday(&at);
     pa_timeval_add(&at, static_cast<pa_usec_t>(kReconnectPeriod.count()) * 1000);
-    Drop();
+    Silence();
     reconnect_ = api->time_new(api, &at, OnReconnectTime, this);
     ++reconnections_;
 }
 
-// Lets go of the stream and the context, without waiting for the server.
-void PulseOutput::Drop()
+// No more calls from the stream and the context.
+void PulseOutput::Silence()
 {
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    }
+    if (context_ != nullptr)
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+}
+
+// Lets go of the stream and the context, without waiting for the server;
+// never from inside their callbacks.
+void PulseOutput::Drop()
+{
+    Silence();
+    if (stream_ != nullptr) {
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
         stream_ = nullptr;
     }
     if (context_ != nullptr) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);
         pa_context_unref(context_);
         context_ = nullptr;

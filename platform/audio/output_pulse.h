@@ -59,6 +59,7 @@ private:
     void CreateStream();
     void Write(size_t bytes);
     void Lost();
+    void Silence();
     void Drop();
     void SkipTo(int64_t frame);
     bool StreamPlaying() const;
