@@ -10,8 +10,10 @@
 # configures it unless it exists already; JOBS (default: the number of
 # processors) the build's parallelism; BENCH_QUICK=1 shortens the whole-process
 # runs (fewer repeats, 10 s of live show, the sync runs to 32 s of music) for a
-# trial. Runs under nice; takes about forty minutes, half of it the six sync
-# runs (three sound paths, quiet and under load, 197 s of music each).
+# trial; SYNC_PATHS (default: all four) the sound paths of the sync runs. Runs
+# under nice (the sync runs aside); takes about fifty minutes, more than half
+# of it the eight sync runs (four sound paths, quiet and under load, 197 s of
+# music each). The figures of the last run stay in $BUILD/bench-results.txt.
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -39,6 +41,7 @@ if [ "${BENCH_QUICK:-0}" = 1 ]; then
 else
     STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20; SYNC_UNTIL=197
 fi
+SYNC_PATHS=${SYNC_PATHS:-pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio}
 STARTED=$(date +%s)
 
 machine() {
@@ -85,6 +88,7 @@ if command -v ffmpeg >/dev/null 2>&1; then
 fi
 
 echo "machine.duration $(( $(date +%s) - STARTED )) s" >>"$RESULTS"
+cp "$RESULTS" "$B/bench-results.txt"
 "$B/vornak-measure" report "$RESULTS" docs/sync-baseline-figures.txt >"$OUT.new"
 if [ -f bench/NOTES.md ]; then
     echo >>"$OUT.new"
