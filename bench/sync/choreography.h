@@ -1,9 +1,8 @@
 // What the show promises to put on screen on the music, as `make bench`
 // checks it end to end: the creature's jolts on the beats of scene 0 once it
 // rests at the centre, every drum hit of scene 8, every step of the piano of
-// scene 10 and every scene change. The times are the show's own
-// (show/scenes_opening.cpp, show/scene_drums.cpp, show/scenes_pictures.cpp,
-// show/show.cpp), repeated here as what the measurement expects to see.
+// scene 10 and every scene change. The beats, hits and steps are the show's
+// own timeline (show/timeline.h); the scene changes the schedule's.
 #pragma once
 
 #include <string>
