@@ -259,6 +259,59 @@ TEST(SilentSink, NoDeviceStillPlaysInRealTimeAndSaysSo)
     EXPECT_EQ(err.Text(), "No audio output device: playing silently\n");
 }
 
+// The environment's choice of output, where no sound server answers: a
+// forced output that cannot open is not replaced by another; a name the
+// program does not know is said and the choice made as without it.
+struct ChoiceCase {
+    const char* name;
+    const char* vornakAudio;
+    const char* sdlDriver;
+    const char* said;   // the whole of standard error
+};
+const ChoiceCase kChoices[] = {
+    {"ForcedServerWithNoneAnsweringIsNoDevice", "pulse", "dummy", "No audio output device: playing silently\n"},
+    {"ForcedSdlDeviceThatCannotOpenIsNoDevice", "sdl", "nonesuch", "No audio output device: playing silently\n"},
+    {"ForcedSilentSinkIsNoMissingDevice", "silent", "nonesuch", ""},
+    {"AnUnknownNameIsSaidAndTheChoiceMadeWithoutIt", "speakers", "dummy",
+     "VORNAK_AUDIO names no output: \"speakers\" (pulse, sdl or silent); choosing one\n"},
+};
+
+class OutputChoice : public ::testing::TestWithParam<ChoiceCase> {
+protected:
+    void SetUp() override { setenv("PULSE_SERVER", "unix:/nonexistent/vornak-no-server", 1); }
+    void TearDown() override
+    {
+        unsetenv("VORNAK_AUDIO");
+        unsetenv("PULSE_SERVER");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+};
+
+TEST_P(OutputChoice, SaysWhatItChoseAndTheClockRuns)
+{
+    const ChoiceCase& c = GetParam();
+    setenv("VORNAK_AUDIO", c.vornakAudio, 1);
+    setenv("SDL_AUDIODRIVER", c.sdlDriver, 1);
+    SDL_Init(0);
+    StderrCapture err;
+    BASS_Init(1, kRate, 0, nullptr, nullptr);
+    BASS_Start();
+    std::string track = EncodeTrack(3 * kRate, Quiet);
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ClockReading first = ReadClock(s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const ClockReading second = ReadClock(s);
+    BASS_Free();
+    SDL_Quit();
+    EXPECT_GT(second.position, first.position) << "the clock runs, whatever plays";
+    EXPECT_EQ(err.Text(), c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, OutputChoice, ::testing::ValuesIn(kChoices),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
 // Runs `body` in a child process; its exit status, or 128 + the signal.
 template <typename Body>
 int StatusOfChild(Body body)
