@@ -1,6 +1,7 @@
 // The show's clock: the audio stand-in's position of the playing track, read
-// every millisecond for 10 s on SDL's dummy audio driver, against the wall
-// clock, three times. The window starts when the position first moves (the
+// every millisecond for 10 s through each output (the silent sink; the show's
+// libpulse output and SDL's device, each on a PulseAudio and on a PipeWire
+// server of our own on a null sink), against the wall clock. The window starts when the position first moves (the
 // track is heard); the time until then is reported on its own. Besides the
 // deviation from the wall clock itself, the rate at which the position runs
 // (fitted over the window) and the deviation from that fitted line are
@@ -11,11 +12,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "media/resources.h"
 #include "platform/audio/bass.h"
+#include "support/sound_server.h"
 
 namespace {
 
@@ -27,6 +35,57 @@ constexpr auto kReadPeriod = std::chrono::milliseconds(1);
 constexpr auto kWindow = std::chrono::seconds(10);
 constexpr auto kStartLimit = std::chrono::seconds(5);
 constexpr double kMsPerSecond = 1000.0;
+
+// An output, and the server it plays to.
+struct ClockOutput {
+    const char* name;
+    bool server;
+    SoundServerKind kind;
+    const char* vornakAudio;   // VORNAK_AUDIO
+    const char* sdlDriver;     // SDL_AUDIODRIVER, or null
+};
+constexpr ClockOutput kOutputs[] = {
+    {"silent", false, SoundServerKind::kPulseAudio, "silent", nullptr},
+    {"pulse-pulseaudio", true, SoundServerKind::kPulseAudio, "pulse", nullptr},
+    {"pulse-pipewire", true, SoundServerKind::kPipeWire, "pulse", nullptr},
+    {"sdl-pulseaudio", true, SoundServerKind::kPulseAudio, "sdl", "pulseaudio"},
+    {"sdl-pipewire", true, SoundServerKind::kPipeWire, "sdl", "pipewire"},
+};
+
+// The environment of one output for the benchmark's process, set back after.
+class OutputEnvironment {
+public:
+    explicit OutputEnvironment(const ClockOutput& output, const SoundServer* server)
+    {
+        Set("VORNAK_AUDIO", output.vornakAudio);
+        Set("SDL_AUDIODRIVER", output.sdlDriver != nullptr ? output.sdlDriver : "dummy");
+        if (server == nullptr)
+            return;
+        for (const std::string& entry : server->ClientEnv()) {
+            const size_t equals = entry.find('=');
+            Set(entry.substr(0, equals), entry.substr(equals + 1));
+        }
+    }
+    ~OutputEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value.has_value())
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    void Set(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 double PositionSeconds(HSTREAM stream)
 {
@@ -123,6 +182,17 @@ std::vector<Reading> ReadClock(HSTREAM stream, double& startMs)
 
 void BM_AudioClock(benchmark::State& state)
 {
+    const ClockOutput& output = kOutputs[state.range(0)];
+    state.SetLabel(output.name);
+    std::unique_ptr<SoundServer> server;
+    if (output.server) {
+        server = std::make_unique<SoundServer>(output.kind);
+        if (!server->Start()) {
+            state.SkipWithError(("no sound server: " + server->Error()).c_str());
+            return;
+        }
+    }
+    OutputEnvironment environment(output, server.get());
     std::vector<double> startMs, steps, excess, deviation, rate, fitDeviation;
     int backwards = 0;
     for (auto _ : state) {
@@ -155,6 +225,6 @@ void BM_AudioClock(benchmark::State& state)
     state.counters["rate"] = Median(rate);
     state.counters["fit_sd_ms"] = Median(fitDeviation);
 }
-BENCHMARK(BM_AudioClock)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AudioClock)->DenseRange(0, std::size(kOutputs) - 1)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

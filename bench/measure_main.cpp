@@ -7,8 +7,10 @@
 //   vornak-measure live    --show PATH --loop PATH --preload LIB [--seconds S] [--runs N]
 //   vornak-measure offline --capture PATH [--runs N]
 //   vornak-measure video   --capture PATH --show PATH --dir DIR [--seconds S] [--runs N]
-//   vornak-measure escape  --testbed PATH --loop PATH [--runs N]
-//   vornak-measure report  RESULTS
+//   vornak-measure escape  --testbed PATH --loop PATH [--runs N]   (the show through a PulseAudio server of its own)
+//   vornak-measure sync    --show PATH --capture PATH --track FILE [--paths P,...] [--conditions quiet,load]
+//                          [--until SECONDS] [--events FILE]   (bench/sync/sync_measure.h)
+//   vornak-measure report  RESULTS [BEFORE]   (BEFORE: sync figures from before the sync work)
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,9 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "escape/window_watch.h"
 #include "harness/x_server.h"
 #include "report.h"
+#include "support/monitor_recorder.h"
+#include "support/sound_server.h"
 #include "show/schedule.h"
+#include "sync/sync_measure.h"
 #include "timed_runs.h"
 
 namespace {
@@ -284,6 +290,7 @@ constexpr auto kEscapeLimit = 20000ms;  // longer is a hang
 constexpr auto kKillGrace = 10000ms;
 constexpr int kEscapeSeed = 2026;       // the same moments in every run of make bench
 constexpr int kEarliestEscapeMs = 300, kLatestEscapeMs = 1500;  // after the window appears
+constexpr double kEscapeRecordSeconds = 120;
 
 using Clock = std::chrono::steady_clock;
 
@@ -311,19 +318,37 @@ double LoopEndedMs(const std::string& timingPath)
 struct EscapeRun {
     bool ok = false;
     double sendMs = 0;      // xdotool's own run, the key going down somewhere inside it
-    double loopEndMs = 0;   // from xdotool's start to the end of the show's loop (testbed only)
-    double exitMs = 0;      // from xdotool's start to the end of the process
+    double loopEndMs = 0;   // from the key to the end of the show's loop (testbed only)
+    double exitMs = 0;      // from the key to the end of the process
+    double goneMs = 0;      // from the key to the window unmapped or destroyed
+    double silenceMs = -1;  // from the key to the last sound the sink played; -1: none recorded
 };
 
+// The moment the sink played the last sound the recorder holds; 0 when it
+// holds none.
+double LastSoundMs(const MonitorRecorder& recorder)
+{
+    const std::vector<int16_t>& samples = recorder.Samples();
+    for (int64_t frame = recorder.Frames() - 1; frame >= 0; --frame) {
+        if (samples[2 * frame] != 0 || samples[2 * frame + 1] != 0)
+            return recorder.FrameMs(static_cast<double>(frame + 1));
+    }
+    return 0;
+}
+
 // Starts the program, waits for its window and a random moment, holds Escape
-// until the program ends.
+// until the program ends. Times count from the key's arrival at the X server
+// (its own time of the event), or from the start of xdotool where the event
+// was not seen.
 EscapeRun HoldEscape(const XServer& server, const ProcessSpec& spec, const std::string& caption, std::mt19937& random,
-                     const std::string& timingPath)
+                     const std::string& timingPath, MonitorRecorder* recorder)
 {
     EscapeRun result;
     const pid_t pid = server.StartWithWindow(spec, caption, kWindowLimit);
     if (pid < 0)
         return result;
+    WindowWatch window;
+    const bool watching = window.Start(server.Display(), caption);
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(kEarliestEscapeMs, kLatestEscapeMs)(random)));
     const auto pressing = Clock::now();
@@ -334,52 +359,85 @@ EscapeRun HoldEscape(const XServer& server, const ProcessSpec& spec, const std::
         end = Stop(pid, SIGKILL, kKillGrace);
     const auto ended = Clock::now();
     server.Xdo("keyup Escape");
-    result.ok = end.status == 0;
+    window.Stop();
+    if (recorder != nullptr)
+        recorder->Stop();
+    const double keyMs = watching && window.KeyDownMs() > 0 ? window.KeyDownMs() : MonotonicMs(pressing);
+    result.ok = end.status == 0 && watching && window.GoneMs() > 0;
     result.sendMs = std::chrono::duration<double, std::milli>(sent - pressing).count();
-    result.exitMs = std::chrono::duration<double, std::milli>(ended - pressing).count();
+    result.exitMs = MonotonicMs(ended) - keyMs;
+    result.goneMs = window.GoneMs() - keyMs;
+    if (recorder != nullptr && LastSoundMs(*recorder) > 0)
+        result.silenceMs = LastSoundMs(*recorder) - keyMs;
     if (!timingPath.empty())
-        result.loopEndMs = LoopEndedMs(timingPath) - MonotonicMs(pressing);
+        result.loopEndMs = LoopEndedMs(timingPath) - keyMs;
     return result;
 }
 
+void PrintSpread(const std::string& name, const std::vector<double>& values)
+{
+    if (values.empty())
+        return;
+    Print(name + "_median_ms", Median(values));
+    Print(name + "_max_ms", *std::max_element(values.begin(), values.end()));
+}
+
 // Escape held at a random moment of each scene, the show's testbed (the program
-// started in a chosen scene, writing when its loop ended) and the bare flip
-// loop taking turns: from the key to the end of the show's loop and to the end
-// of each process. The key is sent by xdotool, whose own run is counted in.
+// started in a chosen scene, writing when its loop ended) playing through a
+// PulseAudio server of our own (whose sink's monitor tells when the sound
+// stopped), and the bare flip loop taking turns: from the key to silence, to
+// the window gone, to the end of the show's loop and to the end of each
+// process. The key is sent by xdotool; its moment is the X server's.
 int Escape(const Arguments& a)
 {
     const int runs = std::max(1, a.GetInt("runs", 20));
     XServer server;
     if (!StartXServer(server))
         return 1;
+    SoundServer sound(SoundServerKind::kPulseAudio);
+    if (!sound.Start()) {
+        std::fprintf(stderr, "vornak-measure: no PulseAudio server: %s\n", sound.Error().c_str());
+        return 1;
+    }
     std::mt19937 random(kEscapeSeed);
-    std::vector<double> loopEnd, showExit, loopExit, send;
+    std::vector<double> loopEnd, showExit, loopExit, send, silence, gone, loopGone;
     const std::string timingPath = TempPath("escape.timing");
     for (int i = 0; i < runs; ++i) {
         unlink(timingPath.c_str());
-        ProcessSpec show{{a.Get("testbed")},
-                         {"SDL_AUDIODRIVER=dummy", "VORNAK_TESTBED_SCENE=" + std::to_string(i % kSceneCount),
-                          "VORNAK_TESTBED_TIMING=" + timingPath}};
-        EscapeRun s = HoldEscape(server, show, kShowCaption, random, timingPath);
-        EscapeRun l = HoldEscape(server, {{a.Get("loop")}, {"SDL_AUDIODRIVER=dummy"}}, kLoopCaption, random, "");
-        if (!s.ok || !l.ok || s.loopEndMs <= 0) {
-            std::fprintf(stderr, "vornak-measure: run %d: Escape did not end the %s with status 0\n", i + 1,
-                         s.ok && s.loopEndMs > 0 ? "flip loop" : "show");
+        std::vector<std::string> env = sound.ClientEnv();
+        env.push_back("VORNAK_TESTBED_SCENE=" + std::to_string(i % kSceneCount));
+        env.push_back("VORNAK_TESTBED_TIMING=" + timingPath);
+        ProcessSpec show{{a.Get("testbed")}, env, {"SDL_AUDIODRIVER", "VORNAK_AUDIO"}};
+        MonitorRecorder recorder;
+        if (!recorder.Start(sound.PulseServer(), sound.MonitorName(), kEscapeRecordSeconds)) {
+            std::fprintf(stderr, "vornak-measure: the sink's monitor: %s\n", recorder.Error().c_str());
+            return 1;
+        }
+        EscapeRun s = HoldEscape(server, show, kShowCaption, random, timingPath, &recorder);
+        EscapeRun l =
+            HoldEscape(server, {{a.Get("loop")}, {"SDL_AUDIODRIVER=dummy"}}, kLoopCaption, random, "", nullptr);
+        if (!s.ok || !l.ok || s.loopEndMs <= 0 || s.silenceMs < 0) {
+            std::fprintf(stderr, "vornak-measure: run %d: Escape did not end the %s with status 0%s\n", i + 1,
+                         s.ok && s.loopEndMs > 0 ? "flip loop" : "show",
+                         s.silenceMs < 0 ? " (no sound reached the sink)" : "");
             return 1;
         }
         loopEnd.push_back(s.loopEndMs);
         showExit.push_back(s.exitMs);
         loopExit.push_back(l.exitMs);
+        silence.push_back(s.silenceMs);
+        gone.push_back(s.goneMs);
+        loopGone.push_back(l.goneMs);
         send.push_back(s.sendMs);
         send.push_back(l.sendMs);
     }
     unlink(timingPath.c_str());
-    Print("escape.loop_end_median_ms", Median(loopEnd));
-    Print("escape.loop_end_max_ms", *std::max_element(loopEnd.begin(), loopEnd.end()));
-    Print("escape.exit_median_ms", Median(showExit));
-    Print("escape.exit_max_ms", *std::max_element(showExit.begin(), showExit.end()));
-    Print("escape.reference_exit_median_ms", Median(loopExit));
-    Print("escape.reference_exit_max_ms", *std::max_element(loopExit.begin(), loopExit.end()));
+    PrintSpread("escape.silence", silence);
+    PrintSpread("escape.gone", gone);
+    PrintSpread("escape.reference_gone", loopGone);
+    PrintSpread("escape.loop_end", loopEnd);
+    PrintSpread("escape.exit", showExit);
+    PrintSpread("escape.reference_exit", loopExit);
     Print("escape.send_median_ms", Median(send));
     Print("escape.runs", runs);
     return 0;
@@ -400,8 +458,10 @@ int main(int argc, char** argv)
         return Video(a);
     if (a.command == "escape")
         return Escape(a);
-    if (a.command == "report" && a.rest.size() == 1)
-        return WriteReport(a.rest[0]) ? 0 : 1;
-    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape [--name value ...] | report RESULTS\n");
+    if (a.command == "sync")
+        return MeasureSync(a.values);
+    if (a.command == "report" && (a.rest.size() == 1 || a.rest.size() == 2))
+        return WriteReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "") ? 0 : 1;
+    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|sync [--name value ...] | report RESULTS\n");
     return 2;
 }

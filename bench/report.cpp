@@ -34,17 +34,45 @@ constexpr double kClockDeviationMsAtMost = 1;
 constexpr double kLiveCpuRatioAtMost = 1.3;
 constexpr double kPeakMbAtMost = 64;
 constexpr double kEscapeMsAtMost = 100;
+constexpr double kSyncEventMsAtMost = kFrameMs;      // every in-scene event and scene change, either way
+constexpr double kSyncMedianMsAtMost = 5;
+constexpr double kSyncLoadedLateMsAtMost = 45;       // under load: no event later than this
+
+// The paths sound takes to the sink, as `vornak-measure sync` names them,
+// and the path of the figures before the sync work (docs/sync-baseline.md,
+// when SDL's device was the only output) each is compared with.
+struct SyncPath {
+    const char* name;
+    const char* what;
+    const char* before;      // its name among the figures before
+    const char* beforeWhat;
+};
+constexpr SyncPath kSyncPaths[] = {
+    {"pulse-pulseaudio", "the show's libpulse output on PulseAudio", "pulseaudio",
+     "SDL's pulseaudio driver on PulseAudio"},
+    {"pulse-pipewire", "the show's libpulse output on PipeWire's PulseAudio layer", "pipewire-pulse",
+     "SDL's pulseaudio driver on PipeWire's PulseAudio layer"},
+    {"sdl-pipewire", "SDL's own pipewire driver on PipeWire (VORNAK_AUDIO=sdl)", "pipewire",
+     "SDL's own pipewire driver on PipeWire"},
+    {"sdl-pulseaudio", "SDL's pulseaudio driver on PulseAudio (VORNAK_AUDIO=sdl)", "pulseaudio",
+     "SDL's pulseaudio driver on PulseAudio"},
+};
+constexpr char kBefore[] = "before.";  // the prefix of the figures before
+constexpr const char* kSyncConditions[] = {"quiet", "load"};
 
 class Results {
 public:
-    explicit Results(std::istream& in)
+    explicit Results(std::istream& in) { Add(in, ""); }
+
+    // Reads more "name value" lines, each name under `prefix`.
+    void Add(std::istream& in, const std::string& prefix)
     {
         std::string line;
         while (std::getline(in, line)) {
             size_t space = line.find(' ');
             if (space == std::string::npos)
                 continue;
-            text_[line.substr(0, space)] = line.substr(space + 1);
+            text_[prefix + line.substr(0, space)] = line.substr(space + 1);
         }
     }
 
@@ -58,6 +86,15 @@ public:
         if (end == found->second.c_str() || !std::isfinite(value))
             return std::nullopt;
         return value;
+    }
+
+    // Every name that starts with `prefix`, in order.
+    std::vector<std::string> Names(const std::string& prefix) const
+    {
+        std::vector<std::string> names;
+        for (auto it = text_.lower_bound(prefix); it != text_.end() && it->first.rfind(prefix, 0) == 0; ++it)
+            names.push_back(it->first);
+        return names;
     }
 
     std::string Text(const std::string& name, const std::string& fallback = "unknown") const
@@ -250,28 +287,37 @@ void OfflineRow(const Results& r, std::vector<Row>& rows)
                     Met(speed >= kRealTimeAtLeast)});
 }
 
+// The outputs the clock is read through, in the benchmark's order.
+constexpr const char* kClockOutputs[] = {"the silent sink", "libpulse on PulseAudio", "libpulse on PipeWire's layer",
+                                         "SDL's pulseaudio driver on PulseAudio", "SDL's pipewire driver on PipeWire"};
+
 void ClockRow(const Results& r, std::vector<Row>& rows)
 {
-    auto backwards = r.Number("BM_AudioClock.backwards");
-    auto excess = r.Number("BM_AudioClock.max_excess_ms");
-    auto deviation = r.Number("BM_AudioClock.sd_ms");
-    const std::string what = "Clock: the audio stand-in's position read every millisecond for 10 s (dummy driver), "
-                             "3 runs";
+    const std::string what = "Clock: the audio stand-in's position read every millisecond for 10 s, twice, "
+                             "through each output (sound servers of our own on null sinks)";
     const std::string target = "never backwards, steps ≤ 1 ms, standard deviation of (position − wall clock) ≤ 1 ms";
-    if (!backwards || !excess || !deviation) {
-        rows.push_back(Missing(what, target));
-        return;
+    std::string figure;
+    bool met = true;
+    for (size_t i = 0; i < std::size(kClockOutputs); ++i) {
+        const std::string name = "BM_AudioClock/" + std::to_string(i) + ".";
+        auto backwards = r.Number(name + "backwards");
+        auto excess = r.Number(name + "max_excess_ms");
+        auto deviation = r.Number(name + "sd_ms");
+        if (!figure.empty())
+            figure += "; ";
+        figure += std::string(kClockOutputs[i]) + ": ";
+        if (!backwards || !excess || !deviation) {
+            figure += "not measured";
+            met = false;
+            continue;
+        }
+        met = met && *backwards == 0 && *excess <= kClockStepMsAtMost && *deviation <= kClockDeviationMsAtMost;
+        const double rate = r.Number(name + "rate").value_or(0);
+        figure += Fixed(*backwards, 0) + " back, steps off the wall clock's by " + Ms(*excess) + " at most (largest " +
+                  Ms(r.Number(name + "max_step_ms").value_or(0)) + "), standard deviation " + Ms(*deviation) +
+                  ", pace " + Fixed(rate, 4) + "×, heard after " + Ms(r.Number(name + "start_ms").value_or(0));
     }
-    bool met = *backwards == 0 && *excess <= kClockStepMsAtMost && *deviation <= kClockDeviationMsAtMost;
-    double rate = r.Number("BM_AudioClock.rate").value_or(0);
-    rows.push_back({what,
-                    Fixed(*backwards, 0) + " steps backwards; each step differs from the wall clock's by at most " +
-                        Ms(*excess) + " (largest step " + Ms(r.Number("BM_AudioClock.max_step_ms").value_or(0)) +
-                        "); standard deviation " + Ms(*deviation) + ". The position runs at " + Fixed(rate, 4) +
-                        "× the wall clock's pace, the dummy device's (" + Fixed((rate - 1) * 1000, 1) +
-                        " ms per second), and within " + Ms(r.Number("BM_AudioClock.fit_sd_ms").value_or(0)) +
-                        " (standard deviation) of that line",
-                    "the wall clock (steady clock)", "—", target, Met(met)});
+    rows.push_back({what, figure, "the wall clock (steady clock)", "—", target, Met(met)});
 }
 
 void LiveRows(const Results& r, std::vector<Row>& rows)
@@ -341,27 +387,178 @@ void VideoRow(const Results& r, std::vector<Row>& rows)
 
 void EscapeRow(const Results& r, std::vector<Row>& rows)
 {
-    auto loopEnd = r.Number("escape.loop_end_max_ms");
-    auto exitMedian = r.Number("escape.exit_median_ms");
-    auto exitMax = r.Number("escape.exit_max_ms");
-    auto reference = r.Number("escape.reference_exit_median_ms");
+    auto silence = r.Number("escape.silence_median_ms");
+    auto silenceMax = r.Number("escape.silence_max_ms");
+    auto gone = r.Number("escape.gone_median_ms");
+    auto goneMax = r.Number("escape.gone_max_ms");
+    auto reference = r.Number("escape.reference_gone_median_ms");
     auto runs = r.Number("escape.runs");
-    const std::string what = "Escape held at a random moment of each scene, under Xvfb: from the key to the "
-                             "program's end";
-    const std::string target = "every run ≤ 100 ms, status 0";
-    if (!loopEnd || !exitMedian || !exitMax || !reference || !runs) {
+    const std::string what = "Escape held at a random moment of each scene, under Xvfb, the sound through a "
+                             "PulseAudio server: from the key (the X server's time of it) to silence (the last "
+                             "sound the sink played, from its monitor) and to the window gone (unmapped or "
+                             "destroyed, as the X server tells)";
+    const std::string target = "silence and window gone ≤ 100 ms in every run, status 0";
+    if (!silence || !silenceMax || !gone || !goneMax || !reference || !runs) {
         rows.push_back(Missing(what, target));
         return;
     }
     rows.push_back({what,
-                    std::to_string(static_cast<int>(*runs)) + " runs, every scene: the process ends after " + Ms(*exitMedian) + " median, " +
-                        Ms(*exitMax) + " at most; the show's loop has ended after " +
-                        Ms(r.Number("escape.loop_end_median_ms").value_or(0)) + " median, " + Ms(*loopEnd) +
-                        " at most. Counted from the start of `xdotool`, which sends the key (its run: " +
-                        Ms(r.Number("escape.send_median_ms").value_or(0)) + " median)",
-                    "the bare fill-and-flip loop ending on the same key: " + Ms(*reference) + " median, " +
-                        Ms(r.Number("escape.reference_exit_max_ms").value_or(0)) + " at most",
-                    Times(*exitMedian / *reference), target, Met(*exitMax <= kEscapeMsAtMost)});
+                    std::to_string(static_cast<int>(*runs)) + " runs, every scene: silence after " + Ms(*silence) +
+                        " median, " + Ms(*silenceMax) + " at most; window gone after " + Ms(*gone) + " median, " +
+                        Ms(*goneMax) + " at most. The show's loop has ended after " +
+                        Ms(r.Number("escape.loop_end_median_ms").value_or(0)) + " median, the process after " +
+                        Ms(r.Number("escape.exit_median_ms").value_or(0)) + " median, " +
+                        Ms(r.Number("escape.exit_max_ms").value_or(0)) + " at most",
+                    "the bare fill-and-flip loop on the same key: window gone after " + Ms(*reference) +
+                        " median, " + Ms(r.Number("escape.reference_gone_max_ms").value_or(0)) +
+                        " at most; process ended after " +
+                        Ms(r.Number("escape.reference_exit_median_ms").value_or(0)) + " median",
+                    Times(*gone / *reference), target,
+                    Met(*silenceMax <= kEscapeMsAtMost && *goneMax <= kEscapeMsAtMost)});
+}
+
+std::string Signed(double ms)
+{
+    return (ms >= 0 ? "+" : "−") + Short(std::abs(ms));
+}
+
+// "+25 ms [+13..+37], 4 of 52 within ±16.7 ms" for one group of a run; empty when not measured.
+std::string SyncFigure(const Results& r, const std::string& group)
+{
+    auto seen = r.Number(group + "seen");
+    auto expected = r.Number(group + "expected");
+    auto median = r.Number(group + "median_ms");
+    if (!seen || !expected || !median)
+        return "";
+    return Signed(*median) + " ms [" + Signed(r.Number(group + "min_ms").value_or(0)) + ".." +
+           Signed(r.Number(group + "max_ms").value_or(0)) + "], " + Fixed(r.Number(group + "within").value_or(0), 0) +
+           " of " + Fixed(*expected, 0) + " within ±16.7 ms" +
+           (*seen < *expected ? " (" + Fixed(*expected - *seen, 0) + " not seen)" : "");
+}
+
+std::string SyncSummary(const Results& r, const std::string& run)
+{
+    const std::string events = SyncFigure(r, run + "events.");
+    if (events.empty())
+        return "not measured";
+    return events + "; scene changes " + SyncFigure(r, run + "changes.");
+}
+
+void SyncRows(const Results& r, std::vector<Row>& rows)
+{
+    for (const SyncPath& path : kSyncPaths) {
+        const std::string quiet = std::string("sync.") + path.name + ".quiet.";
+        const std::string load = std::string("sync.") + path.name + ".load.";
+        const std::string before = std::string(kBefore) + "sync." + path.before + ".";
+        const std::string what = std::string("Picture after sound, end to end: ") + path.what +
+                                 ", under Xvfb, every beat of scene 0 after 20.68 s, drum hit and piano step";
+        const std::string target = "every event and scene change within ±16.7 ms, median within ±5 ms; "
+                                   "under two busy loops no event more than 45 ms late";
+        const std::string events = SyncFigure(r, quiet + "events.");
+        if (events.empty()) {
+            rows.push_back(Missing(what, target));
+            continue;
+        }
+        const double expected = r.Number(quiet + "events.expected").value_or(0);
+        const double changesExpected = r.Number(quiet + "changes.expected").value_or(0);
+        bool met = r.Number(quiet + "events.within").value_or(-1) == expected &&
+                   r.Number(quiet + "changes.within").value_or(-1) == changesExpected &&
+                   std::abs(r.Number(quiet + "events.median_ms").value_or(1e9)) <= kSyncMedianMsAtMost;
+        std::string loaded = "not measured";
+        if (auto late = r.Number(load + "events.max_ms"); late && r.Number(load + "changes.max_ms")) {
+            loaded = SyncSummary(r, load);
+            met = met && *late <= kSyncLoadedLateMsAtMost &&
+                  r.Number(load + "events.seen") == r.Number(load + "events.expected");
+        } else {
+            met = false;
+        }
+        const std::string reference =
+            r.Number(before + "quiet.events.expected")
+                ? std::string("before the sync work, ") + path.beforeWhat + " (docs/sync-baseline.md): quiet " +
+                      SyncSummary(r, before + "quiet.") + ". Under load: " + SyncSummary(r, before + "load.")
+                : "the sound as the sink's monitor recorded it, placed in the track to the sample";
+        rows.push_back({what, "quiet: " + SyncSummary(r, quiet) + ". Under load: " + loaded, reference, "—", target,
+                        Met(met)});
+    }
+}
+
+std::string Cell(const Results& r, const std::string& name)
+{
+    auto value = r.Number(name);
+    return value ? Short(*value) : "";
+}
+
+void PrintSyncTables(const Results& r)
+{
+    std::vector<std::string> runs;
+    for (const SyncPath& path : kSyncPaths)
+        for (const char* condition : kSyncConditions)
+            if (r.Number(std::string("sync.") + path.name + "." + condition + ".events.expected"))
+                runs.push_back(std::string(path.name) + "." + condition);
+    if (runs.empty())
+        return;
+    std::printf("\n## Picture and sound, end to end\n\n");
+    std::printf("The real program plays the show from its start under Xvfb through a sound server of our own on a "
+                "null sink, to %s s of music; the sink's monitor (libpulse) and the screen (the X server's damage "
+                "events, the screen read back after each) are recorded on the monotonic clock. The recording is "
+                "placed in the decoded track to the sample, which gives when each moment of the music was played; "
+                "each event is found in the first picture that shows it (the creature or a drum off its rest "
+                "position, the keys lit, the next scene). Offsets are picture minus sound: positive is a late "
+                "picture. \"load\" runs two busy loops beside it. Per path and condition:\n\n",
+                Short(r.Number("sync.until_s").value_or(0)).c_str());
+    std::printf("| Path | Condition | In-scene events | Beats | Drum hits | Piano steps | Scene changes | Load average | "
+                "Gaps in the played sound | Pictures: period |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const std::string& run : runs) {
+        const std::string p = "sync." + run + ".";
+        const size_t dot = run.find('.');
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s ms |\n", run.substr(0, dot).c_str(),
+                    run.substr(dot + 1).c_str(), SyncFigure(r, p + "events.").c_str(),
+                    SyncFigure(r, p + "beats.").c_str(), SyncFigure(r, p + "drums.").c_str(),
+                    SyncFigure(r, p + "piano.").c_str(), SyncFigure(r, p + "changes.").c_str(),
+                    Cell(r, p + "load_average").c_str(), Cell(r, p + "gaps").c_str(),
+                    Cell(r, p + "picture_period_ms").c_str());
+    }
+    std::printf("\nWhat the sound servers said in the same runs: the player's stream latency (sound queued in the "
+                "server plus the sink's, median of readings every 0.5 s; PipeWire's layer reports none for SDL's "
+                "native stream), and how much later the server's timing of the monitor places the sound than its "
+                "arrival at the recorder (the sink renders ahead of what it plays; where the server's readings "
+                "strayed by more than 10 ms, the sound is placed by its arrival plus this median):\n\n");
+    std::printf("| Run | Player's latency | Monitor: server timing after arrival | Server timing used | "
+                "Matched blocks of the recording |\n|---|---|---|---|---|\n");
+    for (const std::string& run : runs) {
+        const std::string p = "sync." + run + ".";
+        const double latency = r.Number(p + "client_latency_ms").value_or(0);
+        std::printf("| %s | %s | %s ms (spread %s ms) | %s | %s of %s |\n", run.c_str(),
+                    latency > 0 ? Ms(latency).c_str() : "not reported", Cell(r, p + "server_shift_ms").c_str(),
+                    Cell(r, p + "timing_spread_ms").c_str(),
+                    r.Number(p + "server_timing_trusted").value_or(0) == 1 ? "yes" : "no",
+                    Cell(r, p + "matched_blocks").c_str(), Cell(r, p + "loud_blocks").c_str());
+    }
+    std::printf("\nEvery event, picture after sound in ms (empty: not seen):\n\n| Event |");
+    for (const std::string& run : runs)
+        std::printf(" %s |", run.c_str());
+    std::printf("\n|---|");
+    for (size_t i = 0; i < runs.size(); ++i)
+        std::printf("---|");
+    std::printf("\n");
+    std::vector<std::pair<double, std::string>> events;
+    for (const std::string& name : r.Names("sync." + runs.front() + ".event.")) {
+        const std::string event = name.substr(name.find(".event.") + 7);
+        events.push_back({std::atof(event.substr(event.find('@') + 1).c_str()), event});
+    }
+    for (const std::string& run : runs)
+        for (const std::string& name : r.Names("sync." + run + ".event.")) {
+            const std::string event = name.substr(name.find(".event.") + 7);
+            if (std::none_of(events.begin(), events.end(), [&](const auto& e) { return e.second == event; }))
+                events.push_back({std::atof(event.substr(event.find('@') + 1).c_str()), event});
+        }
+    std::stable_sort(events.begin(), events.end());
+    for (const auto& [at, event] : events) {
+        std::printf("| %s |", event.c_str());
+        for (const std::string& run : runs)
+            std::printf(" %s |", Cell(r, "sync." + run + ".event." + event).c_str());
+        std::printf("\n");
+    }
 }
 
 void PrintSceneTables(const Results& r)
@@ -419,12 +616,18 @@ void PrintMachine(const Results& r)
 
 }  // namespace
 
-bool WriteReport(const std::string& resultsPath)
+bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
 {
     std::ifstream in(resultsPath);
     if (!in)
         return false;
     Results r(in);
+    if (!beforePath.empty()) {
+        std::ifstream before(beforePath);
+        if (!before)
+            return false;
+        r.Add(before, kBefore);
+    }
     std::printf("# Benchmarks\n\n");
     std::printf("Written by `make bench` (tools/bench.sh) from one run; do not edit by hand. The machines are shared "
                 "and noisy, so every figure is the median of repeated measurements and what holds is its ratio "
@@ -441,7 +644,9 @@ bool WriteReport(const std::string& resultsPath)
     LiveRows(r, rows);
     VideoRow(r, rows);
     EscapeRow(r, rows);
+    SyncRows(r, rows);
     PrintRows(rows);
     PrintSceneTables(r);
+    PrintSyncTables(r);
     return true;
 }

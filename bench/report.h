@@ -6,5 +6,7 @@
 #include <string>
 
 // Reads the "name value" lines of `resultsPath` and writes the report to
-// standard output; false when the file cannot be read.
-bool WriteReport(const std::string& resultsPath);
+// standard output; false when the file cannot be read. The end-to-end sync
+// figures are set beside those of `beforePath` (the same lines, measured
+// before the sync work), when given.
+bool WriteReport(const std::string& resultsPath, const std::string& beforePath = "");

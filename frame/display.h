@@ -1,6 +1,9 @@
 // What the frame asks of the display beyond SDL 1.2's calls.
 #pragma once
 
+#include <chrono>
+#include <vector>
+
 // Before SDL starts: where the session leaves no doubt which display it has,
 // SDL is asked for that one alone, so that it does not try others (a failed
 // try may print on standard error). False, with SDL's error set, when that
@@ -20,3 +23,10 @@ void WatchForLostDisplay();
 // Takes the picture off the screen at once, before the slower shutdown
 // (leaving full screen, closing the display) runs.
 void HideDisplay();
+
+// Starts noting when the display shows a new picture of the program's window,
+// where it reports that (a local X server with the DAMAGE extension); false
+// where it does not, and then nothing is noted. Called once the display is open.
+bool WatchShownPictures();
+// When the display showed new pictures since the last call, oldest first.
+std::vector<std::chrono::steady_clock::time_point> TakeShownPictures();

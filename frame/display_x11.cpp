@@ -3,9 +3,15 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "frame/display.h"
 #include "platform/debug_print.h"
@@ -150,6 +156,57 @@ bool WindowManagerTakesFullScreen(Display* display)
     return !xErrorSeen && named == manager && PropertyListsAtom(display, root, supported, fullScreen);
 }
 
+constexpr int kPollMs = 100;
+// An X server keeps time in milliseconds of the monotonic clock, in 32 bits.
+// A report further back than this was not stamped on this machine's clock
+// (a remote server): its arrival is used instead.
+constexpr int64_t kLatestReportMs = 1000;
+constexpr size_t kMostKeptPictures = 256;
+
+using Clock = std::chrono::steady_clock;
+
+// Watches the window's damage on a connection and a thread of its own. It
+// lives as long as the process: the thread is left running at exit.
+struct PictureWatch {
+    Display* display = nullptr;
+    int damageEvent = 0;
+    std::mutex lock;
+    std::vector<Clock::time_point> shown;
+};
+
+PictureWatch* watch = nullptr;
+
+// The moment of a report stamped `serverMs` by the X server, received now:
+// the middle of the server's millisecond.
+Clock::time_point ReportedAt(Time serverMs)
+{
+    const Clock::time_point now = Clock::now();
+    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const int64_t back = static_cast<uint32_t>(static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(serverMs));
+    if (back > kLatestReportMs)
+        return now;
+    return Clock::time_point(std::chrono::milliseconds(nowMs - back)) + std::chrono::microseconds(500);
+}
+
+void WatchPictures(PictureWatch* w)
+{
+    pollfd connection = {ConnectionNumber(w->display), POLLIN, 0};
+    for (;;) {
+        poll(&connection, 1, kPollMs);
+        while (XPending(w->display) > 0) {
+            XEvent event;
+            XNextEvent(w->display, &event);
+            if (event.type != w->damageEvent + XDamageNotify)
+                continue;
+            const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+            XDamageSubtract(w->display, notify->damage, None, None);
+            std::lock_guard<std::mutex> guard(w->lock);
+            if (w->shown.size() < kMostKeptPictures)
+                w->shown.push_back(ReportedAt(notify->timestamp));
+        }
+    }
+}
+
 }  // namespace
 
 bool ChooseVideoDriver()
@@ -194,4 +251,36 @@ void HideDisplay()
         XUnmapWindow(display, window);
         XFlush(display);
     });
+}
+
+bool WatchShownPictures()
+{
+    XWindow sdl;
+    if (watch != nullptr || !FindSdlWindow(sdl))
+        return false;
+    Display* display = XOpenDisplay(DisplayString(sdl.display));
+    if (display == nullptr)
+        return false;
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        XCloseDisplay(display);
+        return false;
+    }
+    XDamageCreate(display, sdl.window, XDamageReportNonEmpty);
+    XFlush(display);
+    watch = new PictureWatch;
+    watch->display = display;
+    watch->damageEvent = damageEvent;
+    std::thread(WatchPictures, watch).detach();
+    return true;
+}
+
+std::vector<std::chrono::steady_clock::time_point> TakeShownPictures()
+{
+    std::vector<Clock::time_point> shown;
+    if (watch != nullptr) {
+        std::lock_guard<std::mutex> guard(watch->lock);
+        shown.swap(watch->shown);
+    }
+    return shown;
 }

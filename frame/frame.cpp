@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "frame/display.h"
+#include "frame/presentation.h"
 #include "media/display_format.h"
 #include "platform/audio/bass.h"
+#include "platform/audio/presentation.h"
 #include "platform/debug_print.h"
 #include "platform/standard_streams.h"
 
@@ -25,6 +27,8 @@ struct FrameState {
     bool running = false;              // cleared by a quit event
     const Uint8* keyState = nullptr;   // null until the first key-down
     Uint32 lastTicks = 0;              // SDL_GetTicks() of the previous Update, ms
+    PresentationTiming presentation;   // when the pictures are seen
+    double avOffset = 0;               // seconds, the options' offset
 };
 
 FrameState frame;
@@ -102,6 +106,13 @@ void HandleEvent(const SDL_Event& event)
     }
 }
 
+// The positions the application reads from now on: those heard when the
+// picture it draws is seen, moved by the options' offset.
+void AskForTheMomentOfDisplay()
+{
+    AudioSetPresentationDelay(frame.presentation.Delay() - frame.avOffset);
+}
+
 // Runs one application until its loop ends.
 void RunApp(App& app)
 {
@@ -137,10 +148,13 @@ void FrameStartUp(const FrameOptions& options)
     if (options.fullscreen)
         CoverTheScreen();
     WatchForLostDisplay();
+    WatchShownPictures();
     SDL_WM_SetCaption(kCaption, nullptr);
     frame.lastTicks = SDL_GetTicks();
+    frame.avOffset = options.avOffsetMs / 1000.0;
     BASS_Init(kAudioDevice, kAudioRate, 0, nullptr, nullptr);
     BASS_ErrorGetCode();
+    AskForTheMomentOfDisplay();
     BASS_Start();
     frame.running = true;
 }
@@ -164,10 +178,17 @@ FramePassResult FramePass(App& app)
     if (!frame.active)
         return FramePassResult::Inactive;
     Uint32 now = SDL_GetTicks();
+    const auto read = PresentationClock::now();
+    AskForTheMomentOfDisplay();
     if (!app.Update(now - frame.lastTicks, frame.keyState))
         return FramePassResult::Ended;
-    if (app.Draw(frame.screen))
+    if (app.Draw(frame.screen)) {
+        const auto flipCalled = PresentationClock::now();
         SDL_Flip(frame.screen);
+        frame.presentation.OnFlip(read, flipCalled, PresentationClock::now());
+    }
+    for (PresentationClock::time_point shown : TakeShownPictures())
+        frame.presentation.OnShown(shown);
     frame.lastTicks = now;
     return FramePassResult::Ran;
 }

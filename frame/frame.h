@@ -7,9 +7,13 @@
 
 #include "frame/app.h"
 
-// How the display is opened.
+// How the display is opened, and when the pictures are drawn for.
 struct FrameOptions {
     bool fullscreen = true;
+    // Milliseconds by which each picture is drawn for a later moment of the
+    // sound than the one heard when it is seen (negative: an earlier one),
+    // for a sound path or display whose delay the system reports wrongly.
+    int avOffsetMs = 0;
 };
 
 // Creates the application the frame runs; null when it cannot, and the frame
@@ -35,6 +39,9 @@ enum class FramePassResult {
 // unless a quit event came, when the application is active, updates it and,
 // if Update returns true, draws it and flips the display. A host that calls
 // back once per display frame drives the application with this alone.
+// The positions the application reads during the pass are those heard when
+// its picture will be seen (frame/presentation.h), less the offset of the
+// options.
 FramePassResult FramePass(App& app);
 // Runs each application of the null-terminated sequence in turn, waiting for
 // events while one is inactive; returns when the sequence ends or a quit event

@@ -19,6 +19,7 @@
 
 #include "media/resources.h"
 #include "platform/audio/bass.h"
+#include "platform/audio/presentation.h"
 #include "support/resource_faults.h"
 #include "support/test_support.h"
 
@@ -258,6 +259,59 @@ TEST(SilentSink, NoDeviceStillPlaysInRealTimeAndSaysSo)
     EXPECT_EQ(err.Text(), "No audio output device: playing silently\n");
 }
 
+// The environment's choice of output, where no sound server answers: a
+// forced output that cannot open is not replaced by another; a name the
+// program does not know is said and the choice made as without it.
+struct ChoiceCase {
+    const char* name;
+    const char* vornakAudio;
+    const char* sdlDriver;
+    const char* said;   // the whole of standard error
+};
+const ChoiceCase kChoices[] = {
+    {"ForcedServerWithNoneAnsweringIsNoDevice", "pulse", "dummy", "No audio output device: playing silently\n"},
+    {"ForcedSdlDeviceThatCannotOpenIsNoDevice", "sdl", "nonesuch", "No audio output device: playing silently\n"},
+    {"ForcedSilentSinkIsNoMissingDevice", "silent", "nonesuch", ""},
+    {"AnUnknownNameIsSaidAndTheChoiceMadeWithoutIt", "speakers", "dummy",
+     "VORNAK_AUDIO names no output: \"speakers\" (pulse, sdl or silent); choosing one\n"},
+};
+
+class OutputChoice : public ::testing::TestWithParam<ChoiceCase> {
+protected:
+    void SetUp() override { setenv("PULSE_SERVER", "unix:/nonexistent/vornak-no-server", 1); }
+    void TearDown() override
+    {
+        unsetenv("VORNAK_AUDIO");
+        unsetenv("PULSE_SERVER");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+};
+
+TEST_P(OutputChoice, SaysWhatItChoseAndTheClockRuns)
+{
+    const ChoiceCase& c = GetParam();
+    setenv("VORNAK_AUDIO", c.vornakAudio, 1);
+    setenv("SDL_AUDIODRIVER", c.sdlDriver, 1);
+    SDL_Init(0);
+    StderrCapture err;
+    BASS_Init(1, kRate, 0, nullptr, nullptr);
+    BASS_Start();
+    std::string track = EncodeTrack(3 * kRate, Quiet);
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ClockReading first = ReadClock(s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const ClockReading second = ReadClock(s);
+    BASS_Free();
+    SDL_Quit();
+    EXPECT_GT(second.position, first.position) << "the clock runs, whatever plays";
+    EXPECT_EQ(err.Text(), c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, OutputChoice, ::testing::ValuesIn(kChoices),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
 // Runs `body` in a child process; its exit status, or 128 + the signal.
 template <typename Body>
 int StatusOfChild(Body body)
@@ -314,6 +368,62 @@ TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)
     EXPECT_EQ(BASS_ChannelGetLevel(s), 0x12345678u);
     audio.SetTime(2.5);  // past the end: the stream has freed itself
     EXPECT_LT(SecondsOf(s), 0.0);
+}
+
+// With a presentation delay the position and level read are those heard
+// when the picture is seen; the stream still frees itself only once its end
+// has been heard. On the manual clock, whose heard position is the one set.
+TEST(PresentationDelay, ReadsStandForTheMomentOfDisplayButTheEndIsTheHeardOne)
+{
+    // Right channel: silent for the first second, full-scale tone after.
+    std::string track = EncodeTrack(2 * kRate, [](int frame, int channel) {
+        return frame >= kRate ? RightToneOnly(frame, channel) : 0.0;
+    });
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), BASS_STREAM_AUTOFREE);
+    BASS_ChannelPlay(s, FALSE);
+    audio.SetTime(0.9);
+    EXPECT_NEAR(SecondsOf(s), 0.9, 1e-4);
+    EXPECT_LT(BASS_ChannelGetLevel(s) >> 16, 3000u);
+    AudioSetPresentationDelay(0.25);
+    EXPECT_NEAR(SecondsOf(s), 1.15, 1e-3);
+    EXPECT_GT(BASS_ChannelGetLevel(s) >> 16, 30000u) << "the level is the one heard at display too";
+    audio.SetTime(1.9);
+    EXPECT_NEAR(SecondsOf(s), 2.0, 1e-4) << "the read position stops at the end";
+    EXPECT_NE(BASS_ChannelGetPosition(s), ~QWORD(0)) << "freed before its end was heard";
+    audio.SetTime(2.0);
+    EXPECT_EQ(BASS_ChannelGetPosition(s), ~QWORD(0));
+}
+
+TEST(PresentationDelay, ASmallerDelayNeverSendsTheReadPositionBack)
+{
+    std::string track = EncodeTrack(3 * kRate, Quiet);
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    audio.SetTime(1.0);
+    AudioSetPresentationDelay(0.5);
+    const double before = SecondsOf(s);
+    EXPECT_NEAR(before, 1.5, 1e-3);
+    AudioSetPresentationDelay(0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GE(SecondsOf(s), before) << "the sound stands still: so does the picture";
+    audio.SetTime(2.0);
+    EXPECT_NEAR(SecondsOf(s), 2.5, 0.05) << "a new delay is reached gradually, not at once";
+}
+
+TEST(PresentationDelay, BassInitStartsWithoutOne)
+{
+    std::string track = EncodeTrack(2 * kRate, Quiet);
+    {
+        ManualAudio audio;
+        AudioSetPresentationDelay(0.3);
+    }
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    audio.SetTime(1.0);
+    EXPECT_NEAR(SecondsOf(s), 1.0, 1e-4);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 # BENCH_BUILD (default: build) is the build directory, configured as `make`
 # configures it unless it exists already; JOBS (default: the number of
 # processors) the build's parallelism; BENCH_QUICK=1 shortens the whole-process
-# runs (fewer repeats, 10 s of live show) for a trial. Runs under nice; takes
-# about ten minutes.
+# runs (fewer repeats, 10 s of live show, the sync runs to 32 s of music) for a
+# trial; SYNC_PATHS (default: all four) the sound paths of the sync runs. Runs
+# under nice (the sync runs aside); takes about fifty minutes, more than half
+# of it the eight sync runs (four sound paths, quiet and under load, 197 s of
+# music each). The figures of the last run stay in $BUILD/bench-results.txt.
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -34,10 +37,11 @@ B="$ROOT/$BUILD"
 case "$BUILD" in /*) B="$BUILD" ;; esac
 
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
-    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5
+    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5; SYNC_UNTIL=32
 else
-    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20
+    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20; SYNC_UNTIL=197
 fi
+SYNC_PATHS=${SYNC_PATHS:-pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio}
 STARTED=$(date +%s)
 
 machine() {
@@ -71,6 +75,11 @@ nice "$B/vornak-measure" live --show "$B/vornak" --loop "$B/vornak-flip-loop" \
 echo "== Escape at a random moment of every scene under Xvfb, $ESCAPE_RUNS runs"
 nice "$B/vornak-measure" escape --testbed "$B/tests/vornak-testbed" --loop "$B/vornak-flip-loop" \
     --runs "$ESCAPE_RUNS" | tee -a "$RESULTS"
+# Not under nice: the show must keep the pace a viewer's machine gives it,
+# and its sound server runs beside it; a niced show measures the nicing.
+echo "== picture and sound end to end, the show to $SYNC_UNTIL s through each sound path, quiet and under load"
+"$B/vornak-measure" sync --show "$B/vornak" --capture "$B/vornak-capture" --track resources/track.ogg \
+    --paths "$SYNC_PATHS" --conditions quiet,load --until "$SYNC_UNTIL" | tee -a "$RESULTS"
 
 if command -v ffmpeg >/dev/null 2>&1; then
     echo "== decoding a video of the show with ffmpeg"
@@ -79,7 +88,8 @@ if command -v ffmpeg >/dev/null 2>&1; then
 fi
 
 echo "machine.duration $(( $(date +%s) - STARTED )) s" >>"$RESULTS"
-"$B/vornak-measure" report "$RESULTS" >"$OUT.new"
+cp "$RESULTS" "$B/bench-results.txt"
+"$B/vornak-measure" report "$RESULTS" docs/sync-baseline-figures.txt >"$OUT.new"
 if [ -f bench/NOTES.md ]; then
     echo >>"$OUT.new"
     cat bench/NOTES.md >>"$OUT.new"

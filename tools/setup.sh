@@ -4,8 +4,11 @@
 #
 #   sh tools/setup.sh [GROUP...]     (default: run; --GROUP is the same)
 #
-#   run     building and running the show
-#   test    the tests, the capture tool, the benchmarks, fuzzing, sanitizers
+#   run     building and running the show (libpulse: its sound server output;
+#           XDamage: when its pictures reach the screen)
+#   test    the tests, the capture tool, the benchmarks, fuzzing, sanitizers;
+#           the sound servers they start on null sinks and the shared-memory
+#           extension the picture recorder of make bench reads the screen with
 #   media   re-making the art and the track from their sources (the build uses
 #           the rendered files committed under resources/)
 #   package the Debian package (make package) and its tests: the capture tool's
@@ -17,13 +20,16 @@ group_packages() {
   case "$1" in
     run) echo "
       make g++ cmake pkg-config
-      libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev" ;;
+      libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev
+      libxdamage-dev libpulse-dev" ;;
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
       evilwm
       xvfb xdotool ffmpeg groff-base python3
-      clang libclang-rt-14-dev" ;;
+      clang libclang-rt-14-dev
+      pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+      libxext-dev" ;;
     media) echo "
       librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
       fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido" ;;

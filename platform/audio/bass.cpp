@@ -1,14 +1,19 @@
 // The calls over the parts: streams (stream.h) mixed into the chosen output
-// (output.h), whose heard frame is the clock of every playing stream.
+// (output.h), whose heard frame is the clock of every playing stream. The
+// position and level the show reads stand for the moment its picture will be
+// seen (presentation.h); a stream frees itself when its end has been heard.
 #include "platform/audio/bass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "platform/audio/audio_format.h"
+#include "platform/audio/clock.h"
 #include "platform/audio/output.h"
+#include "platform/audio/presentation.h"
 #include "platform/audio/stream.h"
 
 namespace {
@@ -29,12 +34,22 @@ struct Channel {
     int64_t startFrame = 0;   // the output frame its first frame is mixed into
 };
 
+// Two locks: `lock` for the channels, which the output's fill takes on the
+// output's thread, perhaps under a lock of the output's own; and
+// `outputLock` for the output itself, whose calls may take that lock of its
+// own. So the output is never called with `lock` held, and `outputLock` is
+// never taken inside `lock`.
 struct AudioState {
     std::mutex lock;
     bool started = false;
     int64_t handed = 0;       // output frames mixed so far
     Channel channels[kMaxStreams];
     DWORD generation = 0;
+    std::mutex outputLock;
+    bool outputOpen = false;  // under both locks
+    PresentationDelay delay;  // under outputLock
+    int64_t lastHeard = 0;    // output frames, under outputLock
+    int64_t lastShown = 0;    // output frames, under outputLock
     // Last, so that at exit an output still playing stops before the channels go.
     std::unique_ptr<AudioOutput> output;
 };
@@ -73,21 +88,60 @@ void Release(Channel& c)
     c.playing = false;
 }
 
-// The channel's frame at the speaker now.
-int64_t PositionOf(const Channel& c)
+// The output's frame at the speaker now, and the one heard when the picture
+// read for now is seen.
+struct Heard {
+    bool known = false;
+    int64_t now = 0;     // frames
+    int64_t shown = 0;   // frames
+};
+
+Heard ReadHeard()
 {
-    int64_t heard = 0;
-    if (!c.playing || !audio.output->Heard(AudioClock::now(), &heard))
+    std::lock_guard<std::mutex> guard(audio.outputLock);
+    Heard heard;
+    const auto now = AudioClock::now();
+    if (audio.output == nullptr || !audio.output->Heard(now, &heard.now))
+        return heard;
+    heard.known = true;
+    // What is shown never goes back, though the delay may shrink while the
+    // sound stands still; unless the heard position itself went back, which
+    // only a manual clock does.
+    if (heard.now < audio.lastHeard)
+        audio.lastShown = 0;
+    heard.shown = std::max<int64_t>(audio.lastShown, heard.now + std::llround(audio.delay.At(now) * kSampleRate));
+    audio.lastHeard = heard.now;
+    audio.lastShown = heard.shown;
+    return heard;
+}
+
+// Under outputLock.
+void ForgetHeard()
+{
+    audio.delay.Reset();
+    audio.lastHeard = audio.lastShown = 0;
+}
+
+int64_t ChannelFrame(const Channel& c, int64_t outputFrame)
+{
+    return std::clamp<int64_t>(outputFrame - c.startFrame, 0, c.stream.LengthFrames());
+}
+
+// The channel's frame for the picture being drawn.
+int64_t PositionOf(const Channel& c, const Heard& heard)
+{
+    if (!c.playing || !heard.known)
         return 0;
-    return std::clamp<int64_t>(heard - c.startFrame, 0, c.stream.LengthFrames());
+    return ChannelFrame(c, heard.shown);
 }
 
 // The live channel of `handle`, after freeing it if it auto-frees and has
 // been heard to its end; null when there is none.
-Channel* LiveChannel(DWORD handle)
+Channel* LiveChannel(DWORD handle, const Heard& heard)
 {
     Channel* c = FindChannel(handle);
-    if (c != nullptr && c->autoFree && c->playing && PositionOf(*c) >= c->stream.LengthFrames()) {
+    if (c != nullptr && c->autoFree && c->playing && heard.known &&
+        ChannelFrame(*c, heard.now) >= c->stream.LengthFrames()) {
         Release(*c);
         return nullptr;
     }
@@ -129,12 +183,23 @@ void Mix(int16_t* out, int frames, void*)
 
 BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*)
 {
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<std::mutex> outputGuard(audio.outputLock);
     if (audio.output != nullptr)
         return TRUE;
+    {
+        std::lock_guard<std::mutex> guard(audio.lock);
+        audio.handed = 0;
+    }
+    ForgetHeard();
     bool noDevice = false;
-    audio.output = OpenOutput(device, freq != 0 ? static_cast<int>(freq) : kSampleRate, Mix, nullptr, &noDevice);
-    audio.handed = 0;
+    // Opened without the channels' lock: an output may pull its first blocks at once.
+    std::unique_ptr<AudioOutput> output =
+        OpenOutput(device, freq != 0 ? static_cast<int>(freq) : kSampleRate, Mix, nullptr, &noDevice);
+    {
+        std::lock_guard<std::mutex> guard(audio.lock);
+        audio.output = std::move(output);
+        audio.outputOpen = true;
+    }
     if (noDevice) {
         lastError = BASS_ERROR_DEVICE;
         return TRUE;
@@ -149,41 +214,41 @@ int BASS_ErrorGetCode()
 
 BOOL BASS_Start()
 {
-    AudioOutput* output = nullptr;
+    std::lock_guard<std::mutex> outputGuard(audio.outputLock);
+    if (audio.output == nullptr)
+        return Fail(BASS_ERROR_NOTINIT);
     {
         std::lock_guard<std::mutex> guard(audio.lock);
-        if (audio.output == nullptr)
-            return Fail(BASS_ERROR_NOTINIT);
         if (audio.started)
             return TRUE;
         audio.started = true;
-        output = audio.output.get();
     }
-    output->Start();
+    audio.output->Start();
     return Succeed();
 }
 
 BOOL BASS_Pause()
 {
-    AudioOutput* output = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(audio.lock);
-        if (audio.output == nullptr)
-            return Fail(BASS_ERROR_NOTINIT);
-        output = audio.output.get();
-    }
-    // Outside the lock: an output waits for a fill in progress, which takes it.
-    output->Pause();
+    // Without the channels' lock: an output waits for a fill in progress, which takes it.
+    std::lock_guard<std::mutex> outputGuard(audio.outputLock);
+    if (audio.output == nullptr)
+        return Fail(BASS_ERROR_NOTINIT);
+    audio.output->Pause();
     return Succeed();
 }
 
 BOOL BASS_Free()
 {
-    // Closed outside the lock: an output waits for its last fill, which takes it.
+    // Closed without the channels' lock: an output waits for its last fill, which takes it.
     std::unique_ptr<AudioOutput> output;
     {
-        std::lock_guard<std::mutex> guard(audio.lock);
-        output = std::move(audio.output);
+        std::lock_guard<std::mutex> outputGuard(audio.outputLock);
+        {
+            std::lock_guard<std::mutex> guard(audio.lock);
+            audio.outputOpen = false;
+            output = std::move(audio.output);
+        }
+        ForgetHeard();
     }
     if (output != nullptr)
         output->Close();
@@ -202,7 +267,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     if (!mem || file == nullptr || length == 0)
         return Fail(BASS_ERROR_FORMAT), 0;
     std::lock_guard<std::mutex> guard(audio.lock);
-    if (audio.output == nullptr)
+    if (!audio.outputOpen)
         return Fail(BASS_ERROR_NOTINIT), 0;
     Channel* c = std::find_if(std::begin(audio.channels), std::end(audio.channels),
                               [](const Channel& candidate) { return !candidate.used; });
@@ -235,12 +300,13 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
 
 QWORD BASS_ChannelGetPosition(DWORD handle)
 {
+    const Heard heard = ReadHeard();
     std::lock_guard<std::mutex> guard(audio.lock);
-    Channel* c = LiveChannel(handle);
+    Channel* c = LiveChannel(handle, heard);
     if (c == nullptr)
         return Fail(BASS_ERROR_HANDLE), kFailedPosition;
     lastError = BASS_OK;
-    return static_cast<QWORD>(PositionOf(*c)) * kBytesPerFrame;
+    return static_cast<QWORD>(PositionOf(*c, heard)) * kBytesPerFrame;
 }
 
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position)
@@ -254,12 +320,20 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position)
 
 DWORD BASS_ChannelGetLevel(DWORD handle)
 {
+    const Heard heard = ReadHeard();
     std::lock_guard<std::mutex> guard(audio.lock);
-    Channel* c = LiveChannel(handle);
+    Channel* c = LiveChannel(handle, heard);
     if (c == nullptr)
         return Fail(BASS_ERROR_HANDLE), kFailedLevel;
     lastError = BASS_OK;
     if (!c->playing)
         return 0;
-    return audio.output->Level(c->stream, PositionOf(*c));
+    // Level reads only the stream's own history, which the channels' lock guards.
+    return audio.output->Level(c->stream, PositionOf(*c, heard));
+}
+
+void AudioSetPresentationDelay(double seconds)
+{
+    std::lock_guard<std::mutex> outputGuard(audio.outputLock);
+    audio.delay.Set(seconds, AudioClock::now());
 }

@@ -1,26 +1,96 @@
 #include "platform/audio/clock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
-#include "platform/audio/audio_format.h"
+namespace {
+
+double Seconds(AudioClock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double SecondsOf(AudioClock::time_point t)
+{
+    return Seconds(t.time_since_epoch());
+}
+
+double Median(const std::deque<double>& values)
+{
+    std::vector<double> sorted(values.begin(), values.end());
+    auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return *middle;
+}
+
+}  // namespace
+
+int64_t SteadyPosition::Follow(AudioClock::time_point now, double estimate, bool running, double limit)
+{
+    if (!started_) {
+        started_ = true;
+        at_ = now;
+        position_ = std::max(0.0, std::min(estimate, limit));
+        return static_cast<int64_t>(position_);
+    }
+    if (now <= at_)
+        return static_cast<int64_t>(position_);
+    const double nominal = Seconds(now - at_) * rate_;
+    const double error = estimate - (position_ + nominal);
+    double next;
+    if (error > kJumpSeconds * rate_) {
+        next = estimate;
+    } else {
+        const double pace = std::clamp(1.0 + error / (kBendSeconds * rate_), 0.0, kFastest);
+        next = position_ + nominal * pace;
+    }
+    if (!running)
+        next = std::min(next, std::max(position_, estimate));
+    next = std::min(next, limit);
+    position_ = std::max(position_, next);
+    at_ = now;
+    return static_cast<int64_t>(position_);
+}
 
 void BlockClock::OnPull(int64_t handedBefore, int blockFrames, AudioClock::time_point now)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    heardAtPull_ = std::max<int64_t>(0, handedBefore - blockFrames);
-    cap_ = handedBefore;
-    pullTime_ = now;
-    running_ = true;
+    const int64_t heardAtPull = std::max<int64_t>(0, handedBefore - blockFrames);
+    origins_.push_back(SecondsOf(now) - static_cast<double>(heardAtPull) / rate_);
+    while (origins_.size() > kWindowPulls)
+        origins_.pop_front();
+    handed_ = handedBefore + blockFrames;
 }
 
 bool BlockClock::Heard(AudioClock::time_point now, int64_t* frame)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!running_)
+    if (origins_.empty())
         return false;
-    double since = std::chrono::duration<double>(now - pullTime_).count();
-    int64_t heard = std::min(heardAtPull_ + static_cast<int64_t>(since * kSampleRate), cap_);
-    lastReported_ = std::max(lastReported_, heard);
-    *frame = lastReported_;
+    const double estimate = (SecondsOf(now) - Median(origins_)) * rate_;
+    *frame = position_.Follow(now, estimate, true, static_cast<double>(handed_));
     return true;
+}
+
+void PresentationDelay::Set(double seconds, AudioClock::time_point now)
+{
+    if (!set_) {
+        set_ = true;
+        applied_ = target_ = seconds;
+        at_ = now;
+        return;
+    }
+    At(now);
+    target_ = seconds;
+}
+
+double PresentationDelay::At(AudioClock::time_point now)
+{
+    if (set_ && now > at_) {
+        const double step = kSlewRate * Seconds(now - at_);
+        applied_ += std::clamp(target_ - applied_, -step, step);
+        at_ = now;
+    }
+    return applied_;
 }

@@ -42,9 +42,12 @@ public:
 using AudioOutputOpener = std::unique_ptr<AudioOutput> (*)(int rate, AudioFill fill, void* context);
 
 // The output BASS_Init plays through: the one set by AudioUseOutput; else,
-// unless `device` is 0 (no sound), SDL's device; else the silent sink, with
-// one diagnostic line when a device was wanted and none could be opened (then
-// `noDevice` is set).
+// unless `device` is 0 (no sound), the one VORNAK_AUDIO names ("pulse",
+// "sdl" or "silent"), or else the first that opens of: the sound server's
+// own library (where the build has it, and unless SDL_AUDIODRIVER asks for
+// one of SDL's drivers), SDL's device. Where a device was wanted and none
+// could be opened, the silent sink, with one diagnostic line (then `noDevice`
+// is set).
 std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, void* context, bool* noDevice);
 // An output of the caller's choice for the next BASS_Init instead of a
 // device: offline runs use the manual clock. Null goes back to the device.
@@ -53,5 +56,9 @@ void AudioUseOutput(AudioOutputOpener open);
 // SDL's audio device; null when SDL has none. Its dummy driver plays to no
 // one: then null too, with `playsToNoOne` set.
 std::unique_ptr<AudioOutput> OpenSdlOutput(int rate, AudioFill fill, void* context, bool* playsToNoOne);
+// A stream of the sound server (PulseAudio, or PipeWire's PulseAudio layer)
+// through its own client library; null when no server answers. Built where
+// libpulse is.
+std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context);
 // Consumes the sound at the steady clock's pace, silently, whatever the load.
 std::unique_ptr<AudioOutput> OpenSilentSink(int rate, AudioFill fill, void* context);

@@ -1,11 +1,75 @@
-#include "platform/audio/output.h"
+#include <cstdlib>
+#include <cstring>
 
+#include "platform/audio/output.h"
 #include "platform/audio/stream.h"
 #include "platform/debug_print.h"
 
 namespace {
 
 AudioOutputOpener chosenOutput = nullptr;
+
+enum class Wanted { Automatic, Server, Sdl, Silent };
+
+// VORNAK_AUDIO; a name it does not know is said once and left aside.
+Wanted WantedOutput()
+{
+    const char* name = std::getenv("VORNAK_AUDIO");
+    if (name == nullptr || *name == '\0')
+        return Wanted::Automatic;
+    static const struct {
+        const char* name;
+        Wanted output;
+    } kNames[] = {{"pulse", Wanted::Server}, {"sdl", Wanted::Sdl}, {"silent", Wanted::Silent}};
+    for (const auto& known : kNames) {
+        if (std::strcmp(name, known.name) == 0)
+            return known.output;
+    }
+    DebugPrint("VORNAK_AUDIO names no output: \"%s\" (pulse, sdl or silent); choosing one\n", name);
+    return Wanted::Automatic;
+}
+
+// Whoever names one of SDL's audio drivers wants it.
+bool SdlDriverAsked()
+{
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return driver != nullptr && *driver != '\0';
+}
+
+std::unique_ptr<AudioOutput> OpenServerOutput(int rate, AudioFill fill, void* context)
+{
+#ifdef VORNAK_PULSE_OUTPUT
+    return OpenPulseOutput(rate, fill, context);
+#else
+    (void)rate, (void)fill, (void)context;
+    return nullptr;
+#endif
+}
+
+// SDL's device; the silent sink where SDL's driver plays to no one.
+std::unique_ptr<AudioOutput> OpenDeviceOutput(int rate, AudioFill fill, void* context)
+{
+    bool playsToNoOne = false;
+    if (auto sdl = OpenSdlOutput(rate, fill, context, &playsToNoOne))
+        return sdl;
+    if (playsToNoOne)
+        return OpenSilentSink(rate, fill, context);
+    return nullptr;
+}
+
+std::unique_ptr<AudioOutput> OpenWantedOutput(int rate, AudioFill fill, void* context)
+{
+    const Wanted wanted = WantedOutput();
+    if (wanted == Wanted::Silent)
+        return OpenSilentSink(rate, fill, context);
+    if (wanted == Wanted::Server || (wanted == Wanted::Automatic && !SdlDriverAsked())) {
+        if (auto server = OpenServerOutput(rate, fill, context))
+            return server;
+    }
+    if (wanted == Wanted::Server)
+        return nullptr;
+    return OpenDeviceOutput(rate, fill, context);
+}
 
 }  // namespace
 
@@ -25,11 +89,8 @@ std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, vo
     if (chosenOutput != nullptr)
         return chosenOutput(rate, fill, context);
     if (device != 0) {
-        bool playsToNoOne = false;
-        if (auto sdl = OpenSdlOutput(rate, fill, context, &playsToNoOne))
-            return sdl;
-        if (playsToNoOne)
-            return OpenSilentSink(rate, fill, context);
+        if (auto output = OpenWantedOutput(rate, fill, context))
+            return output;
     }
     *noDevice = true;
     DebugPrint("No audio output device: playing silently\n");

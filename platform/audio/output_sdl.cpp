@@ -1,8 +1,9 @@
-// SDL's audio device. SDL pulls one device buffer at a time; the position
-// heard is the block clock's.
+// SDL's audio device. SDL pulls one device buffer at a time and tells nothing
+// of the latency behind it; the position heard is the block clock's.
 #include <SDL.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/audio/audio_format.h"
 #include "platform/audio/clock.h"
@@ -20,6 +21,7 @@ public:
     {
         fill_ = fill;
         context_ = context;
+        clock_ = std::make_unique<BlockClock>(rate);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
             return false;
         playsToNoOne_ = DriverPlaysToNoOne();
@@ -45,7 +47,7 @@ public:
         open_ = false;
     }
 
-    bool Heard(AudioClock::time_point now, int64_t* frame) override { return clock_.Heard(now, frame); }
+    bool Heard(AudioClock::time_point now, int64_t* frame) override { return clock_->Heard(now, frame); }
 
 private:
     static bool DriverPlaysToNoOne()
@@ -70,7 +72,7 @@ private:
     {
         auto* output = static_cast<SdlOutput*>(self);
         int frames = bytes / kBytesPerFrame;
-        output->clock_.OnPull(output->handed_, frames, AudioClock::now());
+        output->clock_->OnPull(output->handed_, frames, AudioClock::now());
         output->fill_(reinterpret_cast<int16_t*>(stream), frames, output->context_);
         output->handed_ += frames;
     }
@@ -80,7 +82,7 @@ private:
     bool open_ = false;
     bool playsToNoOne_ = false;
     int64_t handed_ = 0;   // frames pulled so far
-    BlockClock clock_;
+    std::unique_ptr<BlockClock> clock_;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "programs/vornak/version.h"
 
 std::optional<int> HandleShowArguments(const std::vector<std::string>& args, ShowOptions& options, FILE* out,
-                                       FILE* err)
+                                       FILE* err, const char* avOffsetVariable)
 {
     ParsedShowOptions parsed = ParseShowArguments(args);
+    if (parsed.error.empty() && parsed.options.action == ShowAction::Play)
+        parsed.error = TakeAvOffsetFromEnvironment(avOffsetVariable, parsed.options);
     if (!parsed.error.empty()) {
         std::fprintf(err, "vornak: %s\n", parsed.error.c_str());
         return kExitBadArguments;

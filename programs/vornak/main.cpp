@@ -1,6 +1,7 @@
 // The show: the frame runs the music video, full screen unless --window asks
 // for a window, until it ends.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -22,17 +23,12 @@ App* CreateShow()
 int main(int argc, char** argv)
 {
     ShowOptions options;
-    std::optional<int> status =
-        HandleShowArguments(std::vector<std::string>(argv + 1, argv + argc), options, stdout, stderr);
+    std::optional<int> status = HandleShowArguments(std::vector<std::string>(argv + 1, argv + argc), options,
+                                                    stdout, stderr, std::getenv("VORNAK_AV_OFFSET"));
     if (status)
         return *status;
-    // The show's clock cannot be offset yet; until it can, the option is
-    // refused rather than ignored.
-    if (options.avOffsetMs) {
-        std::fprintf(stderr, "vornak: --av-offset is not available in this build yet\n");
-        return kExitBadArguments;
-    }
     FrameOptions frame;
     frame.fullscreen = options.display == ShowDisplay::Fullscreen;
+    frame.avOffsetMs = options.avOffsetMs.value_or(0);
     FrameMain(CreateShow, frame);
 }

@@ -52,8 +52,12 @@ const char kShowUsage[] =
     "\n"
     "Environment:\n"
     "  SDL_VIDEODRIVER   SDL's video driver (x11, wayland, ...)\n"
-    "  SDL_AUDIODRIVER   SDL's audio driver (pulseaudio, pipewire, alsa, ...)\n"
-    "  VORNAK_AUDIO      the audio output to use instead of the automatic choice\n"
+    "  SDL_AUDIODRIVER   SDL's audio driver (pulseaudio, pipewire, alsa, ...); when\n"
+    "                    set, the sound goes through SDL's device\n"
+    "  VORNAK_AUDIO      the audio output instead of the automatic choice: pulse\n"
+    "                    (the sound server: PulseAudio or PipeWire's PulseAudio\n"
+    "                    layer), sdl (SDL's device) or silent; automatic: pulse,\n"
+    "                    else sdl, else silent\n"
     "  VORNAK_AV_OFFSET  the offset of --av-offset, in milliseconds; the option wins\n"
     "\n"
     "Exit status: 0 the show ended or was quit, 1 it could not start (no display,\n"
@@ -75,6 +79,17 @@ std::optional<int> ParseAvOffsetMs(const std::string& text)
     if (value < kMinAvOffsetMs || value > kMaxAvOffsetMs)
         return std::nullopt;
     return value;
+}
+
+std::string TakeAvOffsetFromEnvironment(const char* value, ShowOptions& options)
+{
+    if (value == nullptr || options.avOffsetMs)
+        return "";
+    options.avOffsetMs = ParseAvOffsetMs(value);
+    if (options.avOffsetMs)
+        return "";
+    return std::string("VORNAK_AV_OFFSET wants a whole number of milliseconds from ") +
+           std::to_string(kMinAvOffsetMs) + " to " + std::to_string(kMaxAvOffsetMs) + ", not '" + value + "'";
 }
 
 ParsedShowOptions ParseShowArguments(const std::vector<std::string>& args)

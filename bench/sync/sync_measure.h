@@ -1,0 +1,22 @@
+// `vornak-measure sync`: the real program plays on a private Xvfb through a
+// sound server of our own while the sink's monitor and the screen are
+// recorded on one monotonic clock; the recording is placed in the track to
+// the sample, and every choreographed event is found on screen. Paths: the
+// show's libpulse output on PulseAudio (pulse-pulseaudio) and on PipeWire's
+// PulseAudio layer (pulse-pipewire), SDL's pipewire driver on PipeWire
+// (sdl-pipewire), SDL's pulseaudio driver on PulseAudio (sdl-pulseaudio).
+//
+//   vornak-measure sync --show PATH --capture PATH --track FILE
+//                       [--paths pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio]
+//                       [--conditions quiet,load] [--until SECONDS] [--events FILE] [--dump DIR]
+//
+// Prints "sync.PATH.CONDITION.NAME value" lines for the report; --events
+// appends one line per event (path, condition, event, sound ms, picture ms,
+// offset ms) to FILE; --dump writes each run's sound, matched blocks and
+// picture findings into DIR.
+#pragma once
+
+#include <map>
+#include <string>
+
+int MeasureSync(const std::map<std::string, std::string>& options);

@@ -1,0 +1,74 @@
+#include "frame/presentation.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr size_t kKeptFlips = 8;
+
+double Seconds(PresentationClock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+void Keep(std::deque<double>& window, double value)
+{
+    window.push_back(value);
+    while (window.size() > PresentationTiming::kWindowFrames)
+        window.pop_front();
+}
+
+double Median(const std::deque<double>& values)
+{
+    std::vector<double> sorted(values.begin(), values.end());
+    auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return *middle;
+}
+
+}  // namespace
+
+void PresentationTiming::OnFlip(PresentationClock::time_point read, PresentationClock::time_point flipCalled,
+                                PresentationClock::time_point flipReturned)
+{
+    if (returned_) {
+        const double period = Seconds(flipReturned - lastReturn_);
+        if (period > 0 && period <= kLongestPeriod)
+            Keep(periods_, period);
+    }
+    returned_ = true;
+    lastReturn_ = flipReturned;
+    Keep(toReturn_, Seconds(flipReturned - read));
+    flips_.push_back({read, flipCalled, false});
+    while (flips_.size() > kKeptFlips)
+        flips_.pop_front();
+}
+
+void PresentationTiming::OnShown(PresentationClock::time_point shown)
+{
+    auto flip = std::find_if(flips_.rbegin(), flips_.rend(), [&](const Flip& f) { return f.called <= shown; });
+    if (flip == flips_.rend() || flip->shown || Seconds(shown - flip->called) > kLatestShownPeriods * Period())
+        return;
+    flip->shown = true;
+    Keep(toShown_, Seconds(shown - flip->read));
+}
+
+double PresentationTiming::Period() const
+{
+    return periods_.empty() ? kAssumedPeriod : Median(periods_);
+}
+
+double PresentationTiming::ToScreen() const
+{
+    if (toShown_.size() >= kLeastShownFrames)
+        return Median(toShown_);
+    if (!toReturn_.empty())
+        return Median(toReturn_);
+    return Period();
+}
+
+double PresentationTiming::Delay() const
+{
+    return ToScreen() + Period() / 2;
+}

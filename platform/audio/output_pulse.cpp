@@ -1,0 +1,375 @@
+#include "platform/audio/output_pulse.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "platform/audio/audio_format.h"
+#include "platform/debug_print.h"
+
+namespace {
+
+constexpr int kSkipChunkFrames = 1024;
+constexpr auto kOpenPoll = std::chrono::milliseconds(2);
+constexpr double kUsPerSecond = 1e6;
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+double Seconds(AudioClock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+void PulseOutput::OnContextState(pa_context* context, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        out->CreateStream();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        out->Lost();
+        break;
+    default:
+        break;
+    }
+    pa_threaded_mainloop_signal(out->loop_, 0);
+}
+
+void PulseOutput::OnStreamState(pa_stream* stream, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        out->ready_ = true;
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        out->Lost();
+        break;
+    default:
+        break;
+    }
+    pa_threaded_mainloop_signal(out->loop_, 0);
+}
+
+void PulseOutput::OnWrite(pa_stream*, size_t bytes, void* self)
+{
+    static_cast<PulseOutput*>(self)->Write(bytes);
+}
+
+void PulseOutput::OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    api->time_free(event);
+    out->reconnect_ = nullptr;
+    out->Drop();
+    if (!out->closing_ && !out->Connect())
+        out->Lost();
+}
+
+// On the mainloop's thread (or under its lock): a fresh context to the server.
+bool PulseOutput::Connect()
+{
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VORNAK");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "video");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "VORNAK", props);
+    pa_proplist_free(props);
+    if (context_ == nullptr)
+        return false;
+    pa_context_set_state_callback(context_, OnContextState, this);
+    return pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+// After a reconnection the stream starts where the position will be once the
+// server has its buffer: the frames the position ran through while the server
+// was away are taken from fill and dropped.
+void PulseOutput::CreateStream()
+{
+    if (away_ && position_ != nullptr) {
+        const double bufferFrames = Seconds(kTargetLatency) * rate_;
+        SkipTo(static_cast<int64_t>(AwayEstimate(AudioClock::now()) + bufferFrames));
+    }
+    streamBase_ = pulled_;
+    const pa_sample_spec spec = {PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), kChannels};
+    stream_ = pa_stream_new(context_, "VORNAK", &spec, nullptr);
+    if (stream_ == nullptr) {
+        Lost();
+        return;
+    }
+    pa_stream_set_state_callback(stream_, OnStreamState, this);
+    pa_stream_set_write_callback(stream_, OnWrite, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatency.count() * 1000, &spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY;
+    if (!started_)
+        flags |= PA_STREAM_START_CORKED;
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, static_cast<pa_stream_flags_t>(flags), nullptr,
+                                   nullptr) < 0)
+        Lost();
+}
+
+void PulseOutput::Write(size_t bytes)
+{
+    if (closing_ || paused_ || stream_ == nullptr)
+        return;
+    void* data = nullptr;
+    size_t size = bytes;
+    if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr)
+        return;
+    const int frames = static_cast<int>(size / kBytesPerFrame);
+    fill_(static_cast<int16_t*>(data), frames, fillContext_);
+    pulled_ += frames;
+    pa_stream_write(stream_, data, static_cast<size_t>(frames) * kBytesPerFrame, nullptr, 0, PA_SEEK_RELATIVE);
+}
+
+void PulseOutput::SkipTo(int64_t frame)
+{
+    int16_t scratch[kSkipChunkFrames * kChannels];
+    while (pulled_ < frame) {
+        const int frames = static_cast<int>(std::min<int64_t>(kSkipChunkFrames, frame - pulled_));
+        fill_(scratch, frames, fillContext_);
+        pulled_ += frames;
+    }
+}
+
+// The server went away (or refused the stream): the position runs on from
+// where it was, and a new connection is tried soon. This runs inside the
+// stream's and the context's own callbacks, where freeing them pulls them
+// from under libpulse: they are only silenced here, and let go of when the
+// new connection is made.
+void PulseOutput::Lost()
+{
+    if (!opened_) {
+        failed_ = true;
+        return;
+    }
+    ready_ = false;
+    if (!away_ && !closing_) {
+        away_ = true;
+        DebugPrint("Sound server connection lost: the show plays on and the sound comes back with the server\n");
+    }
+    if (closing_ || reconnect_ != nullptr)
+        return;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    struct timeval at;
+    pa_gettimeofday(&at);
+    pa_timeval_add(&at, static_cast<pa_usec_t>(kReconnectPeriod.count()) * 1000);
+    Silence();
+    reconnect_ = api->time_new(api, &at, OnReconnectTime, this);
+    ++reconnections_;
+}
+
+// No more calls from the stream and the context.
+void PulseOutput::Silence()
+{
+    if (stream_ != nullptr) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    }
+    if (context_ != nullptr)
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+}
+
+// Lets go of the stream and the context, without waiting for the server;
+// never from inside their callbacks.
+void PulseOutput::Drop()
+{
+    Silence();
+    if (stream_ != nullptr) {
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+    if (context_ != nullptr) {
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+}
+
+bool PulseOutput::Open(int rate, AudioFill fill, void* context)
+{
+    if (loop_ != nullptr || fill == nullptr || rate <= 0)
+        return false;
+    rate_ = rate;
+    fill_ = fill;
+    fillContext_ = context;
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ == nullptr)
+        return false;
+    pa_threaded_mainloop_lock(loop_);
+    bool ok = Connect() && pa_threaded_mainloop_start(loop_) >= 0;
+    const auto deadline = AudioClock::now() + kOpenLimit;
+    while (ok && !ready_ && !failed_ && AudioClock::now() < deadline) {
+        pa_threaded_mainloop_unlock(loop_);
+        std::this_thread::sleep_for(kOpenPoll);
+        pa_threaded_mainloop_lock(loop_);
+    }
+    ok = ok && ready_;
+    opened_ = ok;
+    if (ok)
+        position_ = std::make_unique<SteadyPosition>(rate);
+    else {
+        closing_ = true;
+        Drop();
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    if (!ok) {
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+        closing_ = failed_ = false;
+    }
+    return ok;
+}
+
+void PulseOutput::Start()
+{
+    if (loop_ == nullptr)
+        return;
+    pa_threaded_mainloop_lock(loop_);
+    started_ = true;
+    if (stream_ != nullptr && ready_)
+        pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::Pause()
+{
+    if (loop_ == nullptr)
+        return;
+    pa_threaded_mainloop_lock(loop_);
+    paused_ = true;
+    if (stream_ != nullptr && ready_) {
+        pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
+    }
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::Close()
+{
+    if (loop_ == nullptr)
+        return;
+    pa_threaded_mainloop_lock(loop_);
+    closing_ = true;
+    if (reconnect_ != nullptr) {
+        pa_threaded_mainloop_get_api(loop_)->time_free(reconnect_);
+        reconnect_ = nullptr;
+    }
+    Drop();
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+    opened_ = started_ = paused_ = closing_ = ready_ = away_ = read_ = false;
+    position_.reset();
+}
+
+bool PulseOutput::StreamPlaying() const
+{
+    return stream_ != nullptr && ready_ && started_ && !paused_ && pa_stream_is_suspended(stream_) == 0 &&
+           pa_stream_is_corked(stream_) == 0;
+}
+
+// The frame at the speaker at `now` by the server's timing of the current
+// stream; false while the stream has no timing yet.
+bool PulseOutput::StreamEstimate(AudioClock::time_point now, double* frame) const
+{
+    pa_usec_t streamUs = 0;
+    if (!ready_ || pa_stream_get_time(stream_, &streamUs) < 0)
+        return false;
+    const auto read = AudioClock::now();
+    *frame = static_cast<double>(streamBase_) + static_cast<double>(streamUs) * rate_ / kUsPerSecond;
+    if (StreamPlaying())
+        *frame += Seconds(now - read) * rate_;
+    return true;
+}
+
+// While the server is away: where the position was when it went, run on.
+double PulseOutput::AwayEstimate(AudioClock::time_point now) const
+{
+    if (!read_)
+        return 0;
+    return lastPosition_ + (started_ && !paused_ ? Seconds(now - lastReadAt_) * rate_ : 0.0);
+}
+
+// Under the mainloop's lock. A new stream after a reconnection plays nothing
+// for its first buffer; until its time moves, the position runs on as while
+// the server was away.
+int64_t PulseOutput::Follow(AudioClock::time_point now)
+{
+    double estimate = 0;
+    const bool timed = StreamEstimate(now, &estimate);
+    if (away_ && timed && estimate > static_cast<double>(streamBase_)) {
+        away_ = false;
+        DebugPrint("Sound server connection back: the sound plays on from the show's position\n");
+    }
+    if (away_)
+        return position_->Follow(now, AwayEstimate(now), started_ && !paused_, kNoLimit);
+    if (!timed)
+        estimate = lastPosition_;
+    const auto frame = position_->Follow(now, estimate, StreamPlaying(), static_cast<double>(pulled_));
+    read_ = true;
+    lastPosition_ = static_cast<double>(frame);
+    lastReadAt_ = now;
+    return frame;
+}
+
+bool PulseOutput::Heard(AudioClock::time_point now, int64_t* frame)
+{
+    if (loop_ == nullptr)
+        return false;
+    pa_threaded_mainloop_lock(loop_);
+    const bool known = opened_ && position_ != nullptr;
+    if (known)
+        *frame = Follow(now);
+    pa_threaded_mainloop_unlock(loop_);
+    return known;
+}
+
+int PulseOutput::Reconnections()
+{
+    if (loop_ == nullptr)
+        return reconnections_;
+    pa_threaded_mainloop_lock(loop_);
+    const int count = reconnections_;
+    pa_threaded_mainloop_unlock(loop_);
+    return count;
+}
+
+bool PulseOutput::Connected()
+{
+    if (loop_ == nullptr)
+        return false;
+    pa_threaded_mainloop_lock(loop_);
+    const bool connected = ready_;
+    pa_threaded_mainloop_unlock(loop_);
+    return connected;
+}
+
+bool PulseOutput::Suspended()
+{
+    if (loop_ == nullptr)
+        return false;
+    pa_threaded_mainloop_lock(loop_);
+    const bool suspended = stream_ != nullptr && ready_ && pa_stream_is_suspended(stream_) == 1;
+    pa_threaded_mainloop_unlock(loop_);
+    return suspended;
+}
+
+std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context)
+{
+    auto output = std::make_unique<PulseOutput>();
+    if (!output->Open(rate, fill, context))
+        return nullptr;
+    return output;
+}

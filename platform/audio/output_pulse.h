@@ -1,0 +1,93 @@
+// The sound server's own client library as an audio output: a libpulse
+// stream (PulseAudio, or PipeWire's PulseAudio layer) with a small buffer,
+// whose heard position is the server's timing of the stream: the frame
+// leaving the speakers now, the server's and the device's latency included
+// (a Bluetooth headset's too). When the server goes away the position runs
+// on with the steady clock and the output connects again every
+// kReconnectPeriod; the sound resumes at the position the show has reached.
+// While the sink is suspended the position stands still, as the sound does.
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/audio/clock.h"
+#include "platform/audio/output.h"
+
+class PulseOutput final : public AudioOutput {
+public:
+    // The buffer asked of the server. The position accounts for whatever the
+    // buffer is, so it costs nothing in sync; it is large enough that a busy
+    // machine seldom lets it run dry, and Pause drops it at once.
+    static constexpr std::chrono::milliseconds kTargetLatency{30};
+    static constexpr std::chrono::milliseconds kOpenLimit{2000};     // for a server that answers to get ready
+    static constexpr std::chrono::milliseconds kReconnectPeriod{100};
+
+    PulseOutput() = default;
+    ~PulseOutput() override { Close(); }
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    // Connects to the server the environment names (PULSE_SERVER, or the
+    // user's); false at once when none listens, or when the one that does is
+    // not ready within kOpenLimit.
+    bool Open(int rate, AudioFill fill, void* context) override;
+    void Start() override;
+    // Stops pulling and drops what the server still holds of the stream.
+    void Pause() override;
+    void Close() override;
+    bool Heard(AudioClock::time_point now, int64_t* frame) override;
+
+    // Connections made again after the server went away.
+    int Reconnections();
+    // Whether a stream is playing into the server now.
+    bool Connected();
+    // Whether the server has suspended the sink the stream plays to.
+    bool Suspended();
+
+private:
+    static void OnContextState(pa_context* context, void* self);
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnWrite(pa_stream* stream, size_t bytes, void* self);
+    static void OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+
+    bool Connect();
+    void CreateStream();
+    void Write(size_t bytes);
+    void Lost();
+    void Silence();
+    void Drop();
+    void SkipTo(int64_t frame);
+    bool StreamPlaying() const;
+    bool StreamEstimate(AudioClock::time_point now, double* frame) const;
+    double AwayEstimate(AudioClock::time_point now) const;
+    int64_t Follow(AudioClock::time_point now);
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    pa_time_event* reconnect_ = nullptr;
+    int rate_ = 0;
+    AudioFill fill_ = nullptr;
+    void* fillContext_ = nullptr;
+    bool opened_ = false;
+    bool started_ = false;
+    bool paused_ = false;
+    bool closing_ = false;
+    bool ready_ = false;            // the current stream is connected
+    bool failed_ = false;           // the first connection failed (Open gives up)
+    bool away_ = false;             // lost after Open, not back yet
+    int reconnections_ = 0;
+    int64_t pulled_ = 0;            // frames taken from fill, skipped ones included
+    int64_t streamBase_ = 0;        // the output frame the current stream's time 0 is
+    // The position at the last reading, and when: where it runs on from
+    // while the server is away.
+    bool read_ = false;
+    double lastPosition_ = 0;
+    AudioClock::time_point lastReadAt_{};
+    std::unique_ptr<SteadyPosition> position_;
+};

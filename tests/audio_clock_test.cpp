@@ -1,0 +1,234 @@
+// The heard position built from what outputs tell, on fake times: the steady
+// position that follows an output's estimates, the block clock of an output
+// that pulls whole blocks (late callbacks, bursts), and the slewed delay of
+// the moment of display.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/audio/clock.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlock = 1024;
+constexpr double kFramesPerMs = kRate / 1000.0;
+
+AudioClock::time_point AtUs(int64_t us)
+{
+    return AudioClock::time_point(std::chrono::microseconds(us));
+}
+
+AudioClock::time_point AtMs(double ms)
+{
+    return AtUs(std::llround(ms * 1000));
+}
+
+double Ms(int64_t frames)
+{
+    return static_cast<double>(frames) / kFramesPerMs;
+}
+
+// What reads every millisecond saw: the largest step, and the steps back.
+// A position that follows the music moves by a millisecond per millisecond;
+// one that bends its pace, by 0 to 1.1 ms (and a frame, the position being
+// whole frames).
+struct Steps {
+    double largestStepMs = 0;
+    int backwards = 0;
+    int64_t last = 0;
+};
+constexpr double kLargestStepMs = 1.0 * SteadyPosition::kFastest + 1 / kFramesPerMs;
+
+template <typename EstimateAt>
+Steps ReadEveryMs(SteadyPosition& position, int fromMs, int toMs, EstimateAt estimate, bool running = true,
+                  double limit = 1e18)
+{
+    Steps steps;
+    bool first = true;
+    for (int ms = fromMs; ms <= toMs; ++ms) {
+        const int64_t now = position.Follow(AtMs(ms), estimate(ms), running, limit);
+        if (!first) {
+            if (now < steps.last)
+                ++steps.backwards;
+            steps.largestStepMs = std::max(steps.largestStepMs, Ms(now - steps.last));
+        }
+        first = false;
+        steps.last = now;
+    }
+    return steps;
+}
+
+TEST(SteadyPosition, FollowsAnEstimateThatRunsAtTheNominalRate)
+{
+    SteadyPosition position(kRate);
+    const Steps steps = ReadEveryMs(position, 1000, 3000, [](int ms) { return (ms - 1000) * kFramesPerMs; });
+    EXPECT_EQ(steps.backwards, 0);
+    EXPECT_NEAR(steps.largestStepMs, 1.0, 0.05);
+    EXPECT_NEAR(Ms(steps.last), 2000, 0.05);
+}
+
+// An output's estimate moves by itself now and then: a timing update of the
+// server, a reconnection, a block clock's median moving. The position bends
+// its pace towards the new estimate instead of stepping, never going back,
+// and ends up on it.
+struct Correction {
+    const char* name;
+    double errorMs;       // the estimate's change at 1 s
+    double settledByMs;   // after the change, within 0.5 ms of the estimate by then
+};
+
+class SteadyPositionCorrects : public ::testing::TestWithParam<Correction> {};
+
+TEST_P(SteadyPositionCorrects, WithoutStepsOrGoingBack)
+{
+    const Correction c = GetParam();
+    SteadyPosition position(kRate);
+    auto estimate = [&](int ms) { return ms * kFramesPerMs + (ms >= 1000 ? c.errorMs * kFramesPerMs : 0); };
+    const Steps steps = ReadEveryMs(position, 0, 1000 + static_cast<int>(c.settledByMs), estimate);
+    EXPECT_EQ(steps.backwards, 0);
+    EXPECT_LE(steps.largestStepMs, kLargestStepMs) << "a step";
+    EXPECT_NEAR(Ms(steps.last), Ms(static_cast<int64_t>(estimate(1000 + static_cast<int>(c.settledByMs)))), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Estimates, SteadyPositionCorrects,
+                         ::testing::Values(Correction{"Ahead3ms", 3, 600}, Correction{"Ahead20ms", 20, 900},
+                                           Correction{"Behind3ms", -3, 600}, Correction{"Behind20ms", -20, 900},
+                                           Correction{"Behind200ms", -200, 1500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SteadyPosition, JumpsOnlyWhenFarBehindTheEstimate)
+{
+    SteadyPosition position(kRate);
+    position.Follow(AtMs(0), 0, true, 1e18);
+    const int64_t at = position.Follow(AtMs(10), (10 + 1000) * kFramesPerMs, true, 1e18);
+    EXPECT_NEAR(Ms(at), 1010, 0.05);
+}
+
+TEST(SteadyPosition, WhileTheSoundStandsStillItDoesNotRunPastIt)
+{
+    SteadyPosition position(kRate);
+    ReadEveryMs(position, 0, 1000, [](int ms) { return ms * kFramesPerMs; });
+    // The sink is suspended at 1 s: the estimate stands at 1000 ms of sound.
+    const Steps still = ReadEveryMs(position, 1001, 1500, [](int) { return 1000 * kFramesPerMs; }, false);
+    EXPECT_EQ(still.backwards, 0);
+    EXPECT_LE(Ms(still.last), 1000.0 + 1e-3);
+    EXPECT_GE(Ms(still.last), 999.0);
+}
+
+TEST(SteadyPosition, NeverPassesTheFramesTheDeviceHolds)
+{
+    SteadyPosition position(kRate);
+    const double handed = 300 * kFramesPerMs;
+    const Steps steps = ReadEveryMs(position, 0, 600, [](int ms) { return ms * kFramesPerMs; }, true, handed);
+    EXPECT_EQ(steps.backwards, 0);
+    EXPECT_NEAR(Ms(steps.last), 300, 0.05);
+}
+
+TEST(SteadyPosition, AReadingFromBeforeTheLastGivesTheLastPosition)
+{
+    SteadyPosition position(kRate);
+    position.Follow(AtMs(0), 0, true, 1e18);
+    const int64_t later = position.Follow(AtMs(100), 100 * kFramesPerMs, true, 1e18);
+    EXPECT_EQ(position.Follow(AtMs(50), 50 * kFramesPerMs, true, 1e18), later);
+}
+
+// The block clock on a device that pulls 1024-frame blocks on time, then
+// once late: the old clock stood at the start of the block it had just been
+// given (the frames handed before the pull) until the late pull came.
+TEST(BlockClock, ALateCallbackDoesNotStopTheClockWhileTheDeviceStillPlays)
+{
+    BlockClock clock(kRate);
+    const double blockMs = kBlock / kFramesPerMs;
+    int64_t handed = 0;
+    int pulls = 0;
+    for (; pulls < 50; ++pulls, handed += kBlock)
+        clock.OnPull(handed, kBlock, AtMs(pulls * blockMs));
+    const double lastPullMs = (pulls - 1) * blockMs;
+    const int64_t handedBeforeLast = handed - kBlock;
+    // No pull for 120 ms: the device plays what it holds, up to every frame handed.
+    int64_t previous = -1;
+    int64_t at40 = 0;
+    for (int ms = 1; ms <= 120; ++ms) {
+        int64_t frame = 0;
+        ASSERT_TRUE(clock.Heard(AtMs(lastPullMs + ms), &frame));
+        ASSERT_GE(frame, previous) << "back at " << ms << " ms";
+        EXPECT_LE(frame, handed) << "past the frames handed at " << ms << " ms";
+        if (ms == 40)
+            at40 = frame;
+        previous = frame;
+    }
+    EXPECT_GT(at40, handedBeforeLast + kBlock / 2) << "the clock stood at the start of the last block";
+    EXPECT_EQ(previous, handed) << "with nothing more handed, the clock waits at the end of what was";
+    // The late pull, then on time again: the clock runs on from there.
+    for (int k = 0; k < 5; ++k, handed += kBlock)
+        clock.OnPull(handed, kBlock, AtMs(lastPullMs + 120 + k * blockMs));
+    int64_t resumed = 0;
+    ASSERT_TRUE(clock.Heard(AtMs(lastPullMs + 120 + 5 * blockMs), &resumed));
+    EXPECT_GT(resumed, previous);
+}
+
+// Pulls that come late and then in bursts (a loaded machine), read every
+// millisecond: the position never goes back and never steps.
+TEST(BlockClock, JitteryPullsNeitherSendItBackNorMakeItStep)
+{
+    for (int seed : {1, 2, 3}) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> lateness(0, 1);
+        BlockClock clock(kRate);
+        const double blockMs = kBlock / kFramesPerMs;
+        double nextPullMs = 0;
+        int64_t handed = 0;
+        Steps steps;
+        bool first = true;
+        for (int ms = 0; ms < 5000; ++ms) {
+            while (nextPullMs <= ms) {
+                clock.OnPull(handed, kBlock, AtMs(nextPullMs));
+                handed += kBlock;
+                // Mostly on time; one pull in ten up to 40 ms late, the next ones catching up.
+                const double late = lateness(random) < 0.1 ? 40 * lateness(random) : 0;
+                nextPullMs = std::max(nextPullMs + 1, (handed / kBlock) * blockMs + late);
+            }
+            int64_t frame = 0;
+            if (!clock.Heard(AtMs(ms), &frame))
+                continue;
+            if (!first) {
+                if (frame < steps.last)
+                    ++steps.backwards;
+                steps.largestStepMs = std::max(steps.largestStepMs, Ms(frame - steps.last));
+            }
+            first = false;
+            steps.last = frame;
+        }
+        EXPECT_EQ(steps.backwards, 0) << "seed " << seed;
+        EXPECT_LE(steps.largestStepMs, kLargestStepMs) << "seed " << seed;
+        EXPECT_NEAR(Ms(steps.last), 5000 - blockMs, 3 * blockMs) << "seed " << seed << ": the clock lost its way";
+    }
+}
+
+TEST(BlockClock, NothingIsKnownBeforeTheFirstPull)
+{
+    BlockClock clock(kRate);
+    int64_t frame = 0;
+    EXPECT_FALSE(clock.Heard(AtMs(5), &frame));
+}
+
+TEST(PresentationDelay, TheFirstValueHoldsAtOnceLaterOnesAreReachedGradually)
+{
+    PresentationDelay delay;
+    EXPECT_EQ(delay.At(AtMs(0)), 0.0) << "nothing set: no delay";
+    delay.Set(0.5, AtMs(0));
+    EXPECT_DOUBLE_EQ(delay.At(AtMs(0)), 0.5);
+    delay.Set(0.4, AtMs(0));
+    EXPECT_NEAR(delay.At(AtMs(100)), 0.5 - 0.1 * PresentationDelay::kSlewRate, 1e-9);
+    EXPECT_NEAR(delay.At(AtMs(3000)), 0.4, 1e-9) << "reached, and held";
+    delay.Set(0.45, AtMs(3000));
+    EXPECT_NEAR(delay.At(AtMs(3500)), 0.4 + 0.5 * PresentationDelay::kSlewRate, 1e-9);
+    delay.Reset();
+    EXPECT_EQ(delay.At(AtMs(4000)), 0.0);
+}
+
+}  // namespace

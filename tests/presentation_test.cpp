@@ -1,0 +1,168 @@
+// When a picture will be seen, from the frame's own flips (fake times), and
+// the positions the application reads during a pass: those of the moment of
+// display, moved by the options' offset.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frame/frame.h"
+#include "frame/presentation.h"
+#include "media/resources.h"
+#include "platform/audio/bass.h"
+#include "platform/audio/manual_clock.h"
+#include "support/test_support.h"
+
+namespace {
+
+PresentationClock::time_point AtMs(double ms)
+{
+    return PresentationClock::time_point(std::chrono::microseconds(static_cast<int64_t>(ms * 1000)));
+}
+
+constexpr double kMs = 1e-3;  // seconds
+
+// A paced display: a flip every `periodMs`; each frame reads its position
+// `readAfterFlipMs` after the previous flip returned, calls its flip
+// `drawMs` later, and the flip returns on the next period. Where
+// `shownAfterCallMs` is not negative the display reports the picture shown
+// that long after the flip's call.
+struct PacedDisplay {
+    double periodMs;
+    double readAfterFlipMs;
+    double drawMs;
+    double shownAfterCallMs;
+};
+
+void Flips(PresentationTiming& timing, const PacedDisplay& d, int frames, double startMs = 1000)
+{
+    for (int k = 0; k < frames; ++k) {
+        const double flipMs = startMs + k * d.periodMs;
+        const double readMs = flipMs - d.periodMs + d.readAfterFlipMs;
+        const double calledMs = readMs + d.drawMs;
+        timing.OnFlip(AtMs(readMs), AtMs(calledMs), AtMs(flipMs));
+        if (d.shownAfterCallMs >= 0)
+            timing.OnShown(AtMs(calledMs + d.shownAfterCallMs));
+    }
+}
+
+TEST(PresentationTiming, BeforeAnyFlipAFrameOfSixtyHertzIsAssumed)
+{
+    PresentationTiming timing;
+    EXPECT_DOUBLE_EQ(timing.Period(), PresentationTiming::kAssumedPeriod);
+    EXPECT_DOUBLE_EQ(timing.Delay(), 1.5 * PresentationTiming::kAssumedPeriod);
+}
+
+// The period is measured, whatever the display's rate; without reports of
+// the display, the picture is taken to be seen when its flip returns.
+struct Paced {
+    const char* name;
+    PacedDisplay display;
+    double toScreenMs;
+};
+
+class PresentationOnAPacedDisplay : public ::testing::TestWithParam<Paced> {};
+
+TEST_P(PresentationOnAPacedDisplay, IsTheMiddleOfThePeriodThePictureIsOnScreen)
+{
+    const Paced p = GetParam();
+    PresentationTiming timing;
+    Flips(timing, p.display, 200);
+    EXPECT_NEAR(timing.Period(), p.display.periodMs * kMs, 1e-6);
+    EXPECT_NEAR(timing.ToScreen(), p.toScreenMs * kMs, 1e-6);
+    EXPECT_NEAR(timing.Delay(), (p.toScreenMs + p.display.periodMs / 2) * kMs, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, PresentationOnAPacedDisplay,
+    ::testing::Values(
+        // The flip waits for the display: the picture is seen when it returns.
+        Paced{"SixtyHertzFlipReturns", {1000.0 / 60, 0.5, 2, -1}, 1000.0 / 60 - 0.5},
+        Paced{"FiftyHertzFlipReturns", {20, 0.5, 2, -1}, 19.5},
+        Paced{"HundredFortyFourHertzFlipReturns", {1000.0 / 144, 0.2, 1, -1}, 1000.0 / 144 - 0.2},
+        // The display reports the picture shown 6.5 ms after the flip's call,
+        // long before the flip returns.
+        Paced{"SixtyHertzDisplayReports", {1000.0 / 60, 0.5, 2, 6.5}, 8.5},
+        Paced{"SeventyFiveHertzDisplayReports", {1000.0 / 75, 0.3, 3, 4}, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PresentationTiming, APauseIsNotAPeriodAndAFewSlowFramesDoNotMoveTheMedian)
+{
+    PresentationTiming timing;
+    const PacedDisplay sixty{1000.0 / 60, 0.5, 2, 6.5};
+    Flips(timing, sixty, 100, 1000);
+    Flips(timing, sixty, 100, 3000);               // two seconds away: a pause
+    Flips(timing, {50, 0.5, 30, 35}, 5, 5000);     // five slow frames
+    EXPECT_NEAR(timing.Period(), sixty.periodMs * kMs, 1e-6);
+    EXPECT_NEAR(timing.ToScreen(), 8.5 * kMs, 1e-6);
+}
+
+// Reports that belong to no frame's flip: a second one for the same picture,
+// one long after its flip. Neither is taken as a frame's time to the screen.
+TEST(PresentationTiming, AReportCountsOnlyForTheLastFlipBeforeIt)
+{
+    PresentationTiming timing;
+    const PacedDisplay sixty{1000.0 / 60, 0.5, 2, 6.5};
+    Flips(timing, sixty, 50);
+    const double lastCallMs = 1000 + 49 * sixty.periodMs - sixty.periodMs + 0.5 + 2;
+    for (int i = 0; i < 40; ++i)
+        timing.OnShown(AtMs(lastCallMs + 7 + i * 0.1));  // the same picture again
+    EXPECT_NEAR(timing.ToScreen(), 8.5 * kMs, 1e-6);
+    PresentationTiming late;
+    Flips(late, {1000.0 / 60, 0.5, 2, 200}, 50);          // no picture of these reached the display in time
+    EXPECT_NEAR(late.ToScreen(), (1000.0 / 60 - 0.5) * kMs, 1e-6) << "the flips' returns stand in";
+}
+
+// The frame's wiring on the manual clock (the heard position is the one
+// set): the position the application reads in Update is the heard one plus
+// the time to the screen, moved by the options' offset (a positive offset
+// shows the picture later, so it stands for an earlier moment of the sound).
+class ReadsPosition : public App {
+public:
+    HSTREAM stream = 0;
+    std::vector<double> read;  // seconds
+
+    bool Attach(SDL_Surface*) override { return true; }
+    bool Init() override
+    {
+        FrameSetActive(true);
+        stream = PlayMusicResource("IDR_MUSIC", false);
+        return stream != 0;
+    }
+    void Cleanup() override {}
+    bool Update(Uint32, const Uint8*) override
+    {
+        read.push_back(BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream)));
+        return read.size() < 5;
+    }
+    bool Draw(SDL_Surface*) override { return true; }
+};
+
+class FrameReadsTheMomentOfDisplay : public ::testing::TestWithParam<int> {};
+
+TEST_P(FrameReadsTheMomentOfDisplay, MovedByTheOffset)
+{
+    const int offsetMs = GetParam();
+    constexpr double kHeard = 100.0;     // seconds
+    constexpr double kLongestDelay = 0.1;  // seconds: the dummy display's flips return at once
+    AudioUseManualClock(true);
+    FrameOptions options;
+    options.fullscreen = false;
+    options.avOffsetMs = offsetMs;
+    FrameStartUp(options);
+    AudioSetManualPosition(kHeard);
+    ReadsPosition app;
+    App* sequence[] = {&app, nullptr};
+    FrameRunSequence(sequence);
+    BASS_Free();
+    AudioUseManualClock(false);
+    SDL_Quit();
+    ASSERT_EQ(app.read.size(), 5u);
+    for (double seconds : app.read) {
+        EXPECT_GT(seconds, kHeard - offsetMs / 1000.0) << "not ahead of what is heard";
+        EXPECT_LT(seconds, kHeard - offsetMs / 1000.0 + kLongestDelay);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OffsetsMs, FrameReadsTheMomentOfDisplay, ::testing::Values(0, 250, -1200));
+
+}  // namespace

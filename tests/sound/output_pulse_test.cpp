@@ -1,0 +1,258 @@
+// The libpulse output against sound servers of our own. Every frame it plays
+// carries its own number, so the sink's monitor tells which output frame was
+// played when: what Heard() says is at the speaker must be what reaches the
+// monitor at that moment; after the server dies and comes back the sound must
+// resume at the position the clock has reached; while the sink is suspended
+// the position must stand still.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/output_pulse.h"
+#include "support/monitor_recorder.h"
+#include "support/sound_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRate = 44100;
+constexpr double kFramesPerMs = kRate / 1000.0;
+constexpr auto kSamplePeriod = 5ms;
+constexpr double kSettleMs = 500;           // after a start, before Heard is compared
+// Heard against the monitor. The output's buffer alone is 30 ms: a position
+// that leaves out the server's latency, or counts what was written, is off by
+// more than the median bound (after a reconnection the median has been seen
+// 0 to 5.5 ms off); a clock that stalls, jumps or drifts puts more
+// than a tenth of the readings beyond the second bound. (A loaded machine
+// makes the server miss a period now and then: single readings may stray.)
+constexpr double kMedianBoundMs = 10;
+constexpr double kEveryBoundMs = 20;
+constexpr double kShareWithin = 0.9;
+// Restart: the server stays away this long, so that sound resuming where it
+// stopped (instead of where the clock is) is off by far more than the bound.
+constexpr auto kOutage = 1000ms;
+constexpr double kResumePositionBoundMs = 250;
+constexpr double kResumeLimitMs = 2000;     // the goal is one second; a loaded machine gets twice that
+constexpr double kStillBoundMs = 10;        // how far a suspended position may creep
+
+// Output frame n carries n + 1: the low 15 bits on the left, the next 15 on the right.
+void FillWithFrameNumbers(int16_t* out, int frames, void* context)
+{
+    auto* next = static_cast<std::atomic<int64_t>*>(context);
+    int64_t n = next->fetch_add(frames);
+    for (int i = 0; i < frames; ++i, ++n) {
+        out[2 * i] = static_cast<int16_t>((n + 1) & 0x7fff);
+        out[2 * i + 1] = static_cast<int16_t>(((n + 1) >> 15) & 0x7fff);
+    }
+}
+
+// The output frame a recorded frame carries; -1 for silence.
+int64_t FrameNumber(const std::vector<int16_t>& samples, int64_t k)
+{
+    const int64_t value = (static_cast<int64_t>(samples[2 * k + 1]) << 15) | samples[2 * k];
+    return value - 1;
+}
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(AudioClock::now().time_since_epoch()).count();
+}
+
+struct Reading {
+    double atMs;
+    int64_t heard;
+};
+
+std::vector<Reading> ReadHeard(PulseOutput& output, std::chrono::milliseconds span)
+{
+    std::vector<Reading> readings;
+    const auto end = AudioClock::now() + span;
+    while (AudioClock::now() < end) {
+        const auto now = AudioClock::now();
+        int64_t frame = 0;
+        if (output.Heard(now, &frame))
+            readings.push_back({std::chrono::duration<double, std::milli>(now.time_since_epoch()).count(), frame});
+        std::this_thread::sleep_for(kSamplePeriod);
+    }
+    return readings;
+}
+
+// The recorded frame played at `atMs`, or -1 outside the recording.
+int64_t RecordedAt(const MonitorRecorder& recorder, double atMs)
+{
+    int64_t low = 0, high = recorder.Frames() - 1;
+    if (high < 0 || recorder.FrameMs(0) > atMs || recorder.FrameMs(static_cast<double>(high)) < atMs)
+        return -1;
+    while (low < high) {
+        const int64_t middle = (low + high) / 2;
+        if (recorder.FrameMs(static_cast<double>(middle)) < atMs)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// Heard minus what the monitor had at the same moment, ms, for every reading
+// from `fromMs` on that falls on recorded sound.
+std::vector<double> HeardErrors(const std::vector<Reading>& readings, const MonitorRecorder& recorder, double fromMs)
+{
+    std::vector<double> errors;
+    for (const Reading& r : readings) {
+        if (r.atMs < fromMs)
+            continue;
+        const int64_t k = RecordedAt(recorder, r.atMs);
+        if (k < 0)
+            continue;
+        const int64_t played = FrameNumber(recorder.Samples(), k);
+        if (played < 0)
+            continue;
+        errors.push_back(static_cast<double>(r.heard - played) / kFramesPerMs);
+    }
+    return errors;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void ExpectHeardFollowsMonitor(const std::vector<double>& errors, const char* when)
+{
+    ASSERT_GT(errors.size(), 100u) << when << ": too few readings fell on recorded sound";
+    const double median = Median(errors);
+    const auto within = std::count_if(errors.begin(), errors.end(),
+                                      [](double e) { return std::abs(e) <= kEveryBoundMs; });
+    const double share = static_cast<double>(within) / static_cast<double>(errors.size());
+    const auto [least, most] = std::minmax_element(errors.begin(), errors.end());
+    std::printf("%s: Heard minus monitor %.2f ms median, %.2f to %.2f ms, %.1f %% of %zu readings within %.0f ms\n",
+                when, median, *least, *most, share * 100, errors.size(), kEveryBoundMs);
+    EXPECT_LE(std::abs(median), kMedianBoundMs) << when;
+    EXPECT_GE(share, kShareWithin) << when;
+}
+
+class PulseOutputTest : public ::testing::TestWithParam<SoundServerKind> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.Start()) << server_.Error();
+        for (const std::string& entry : server_.ClientEnv()) {
+            const size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+    }
+
+    bool Record(MonitorRecorder& recorder)
+    {
+        return recorder.Start(server_.PulseServer(), server_.MonitorName(), 60);
+    }
+
+    SoundServer server_{GetParam()};
+    std::atomic<int64_t> next_{0};
+};
+
+TEST_P(PulseOutputTest, HeardIsWhatReachesTheMonitor)
+{
+    MonitorRecorder recorder;
+    ASSERT_TRUE(Record(recorder)) << recorder.Error();
+    PulseOutput output;
+    ASSERT_TRUE(output.Open(kRate, FillWithFrameNumbers, &next_));
+    const double startedMs = NowMs();
+    output.Start();
+    const std::vector<Reading> readings = ReadHeard(output, 4s);
+    output.Close();
+    recorder.Stop();
+    ExpectHeardFollowsMonitor(HeardErrors(readings, recorder, startedMs + kSettleMs), server_.Name());
+    for (size_t i = 1; i < readings.size(); ++i)
+        EXPECT_GE(readings[i].heard, readings[i - 1].heard) << "reading " << i << " went backwards";
+}
+
+TEST_P(PulseOutputTest, SoundComesBackAtTheClocksPositionAfterTheServerDies)
+{
+    PulseOutput output;
+    ASSERT_TRUE(output.Open(kRate, FillWithFrameNumbers, &next_));
+    output.Start();
+    ReadHeard(output, 1500ms);
+    server_.Kill();
+    const double killedMs = NowMs();
+    int64_t heardAtKill = 0;
+    ASSERT_TRUE(output.Heard(AudioClock::now(), &heardAtKill));
+    std::this_thread::sleep_for(kOutage);
+    ASSERT_TRUE(server_.Start()) << server_.Error();
+    const double backMs = NowMs();
+    MonitorRecorder recorder;
+    ASSERT_TRUE(Record(recorder)) << recorder.Error();
+    const std::vector<Reading> readings = ReadHeard(output, 3500ms);
+    recorder.Stop();
+    EXPECT_GE(output.Reconnections(), 1);
+    output.Close();
+
+    int64_t first = 0;
+    while (first < recorder.Frames() && FrameNumber(recorder.Samples(), first) < 0)
+        ++first;
+    ASSERT_LT(first, recorder.Frames()) << "no sound reached the monitor after the restart";
+    const double resumedMs = recorder.FrameMs(static_cast<double>(first));
+    const double expected = static_cast<double>(heardAtKill) + (resumedMs - killedMs) * kFramesPerMs;
+    const double positionErrorMs = (FrameNumber(recorder.Samples(), first) - expected) / kFramesPerMs;
+    std::printf("%s: sound back %.0f ms after the server answered, %.1f ms from the clock's position\n",
+                server_.Name(), resumedMs - backMs, positionErrorMs);
+    EXPECT_LE(resumedMs - backMs, kResumeLimitMs);
+    EXPECT_LE(std::abs(positionErrorMs), kResumePositionBoundMs);
+    ExpectHeardFollowsMonitor(HeardErrors(readings, recorder, resumedMs + kSettleMs), "after the restart");
+}
+
+// PipeWire's PulseAudio layer does not suspend a sink while a stream plays to
+// it (nor tell the stream), so this is PulseAudio's alone.
+class SuspendTest : public PulseOutputTest {};
+
+TEST_P(SuspendTest, PositionStandsStillWhileTheSinkIsSuspended)
+{
+    PulseOutput output;
+    ASSERT_TRUE(output.Open(kRate, FillWithFrameNumbers, &next_));
+    output.Start();
+    ReadHeard(output, 1000ms);
+    ASSERT_TRUE(SuspendSink(server_.PulseServer(), server_.SinkName(), true, 5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(output.Suspended());
+    int64_t before = 0, after = 0, resumed = 0;
+    ASSERT_TRUE(output.Heard(AudioClock::now(), &before));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(output.Heard(AudioClock::now(), &after));
+    ASSERT_TRUE(SuspendSink(server_.PulseServer(), server_.SinkName(), false, 5s));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(output.Heard(AudioClock::now(), &resumed));
+    output.Close();
+    EXPECT_LE(static_cast<double>(after - before) / kFramesPerMs, kStillBoundMs);
+    EXPECT_GE(after, before);
+    EXPECT_GT(static_cast<double>(resumed - after) / kFramesPerMs, 200) << "the position did not move on";
+}
+
+INSTANTIATE_TEST_SUITE_P(PulseAudio, SuspendTest, ::testing::Values(SoundServerKind::kPulseAudio));
+
+TEST(PulseOutput, OpenFailsCleanlyWhereNoServerAnswers)
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent/vornak/native", 1);
+    std::atomic<int64_t> next{0};
+    PulseOutput output;
+    EXPECT_FALSE(output.Open(kRate, FillWithFrameNumbers, &next));
+    int64_t frame = 0;
+    EXPECT_FALSE(output.Heard(AudioClock::now(), &frame));
+    EXPECT_EQ(next.load(), 0) << "fill was called without a server";
+    unsetenv("PULSE_SERVER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest,
+                         ::testing::Values(SoundServerKind::kPulseAudio, SoundServerKind::kPipeWire),
+                         [](const auto& info) {
+                             return std::string(info.param == SoundServerKind::kPulseAudio ? "PulseAudio"
+                                                                                           : "PipeWire");
+                         });
+
+}  // namespace

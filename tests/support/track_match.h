@@ -1,0 +1,30 @@
+// Where the recorded sound is in the track: the recording cut into blocks,
+// each found in the decoded track to the sample, so that every frame of the
+// track that was played has the recorded frame it arrived as.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The track decoded to interleaved 16-bit stereo; empty when it cannot be read.
+std::vector<int16_t> DecodeTrack(const std::string& path, int* rate);
+
+struct MatchedBlock {
+    int64_t recordFrame;  // first recorded frame of the block
+    int64_t lag;          // track frame = recorded frame + lag
+    double error;         // squared difference over the block's energy (0: identical samples)
+};
+
+struct TrackMatch {
+    std::vector<MatchedBlock> blocks;  // in recording order
+    int loudBlocks = 0;                // blocks loud enough to be placed
+    int lagChanges = 0;                // gaps in the played sound (a late client, a restart)
+    double worstError = 0;
+
+    // The recorded frame at which track frame `trackFrame` arrived, from the
+    // matched block nearest to it; false when no block is near enough.
+    bool RecordedFrame(int64_t trackFrame, double* recordedFrame) const;
+};
+
+TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& track);
