@@ -234,7 +234,8 @@ TEST_P(SuspendTest, PositionStandsStillWhileTheSinkIsSuspended)
     EXPECT_GT(static_cast<double>(resumed - after) / kFramesPerMs, 200) << "the position did not move on";
 }
 
-INSTANTIATE_TEST_SUITE_P(PulseAudio, SuspendTest, ::testing::Values(SoundServerKind::kPulseAudio));
+INSTANTIATE_TEST_SUITE_P(PulseAudio, SuspendTest, ::testing::Values(SoundServerKind::kPulseAudio),
+                         [](const auto& info) { return SoundServerName(info.param); });
 
 TEST(PulseOutput, OpenFailsCleanlyWhereNoServerAnswers)
 {
@@ -250,9 +251,6 @@ TEST(PulseOutput, OpenFailsCleanlyWhereNoServerAnswers)
 
 INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest,
                          ::testing::Values(SoundServerKind::kPulseAudio, SoundServerKind::kPipeWire),
-                         [](const auto& info) {
-                             return std::string(info.param == SoundServerKind::kPulseAudio ? "PulseAudio"
-                                                                                           : "PipeWire");
-                         });
+                         [](const auto& info) { return SoundServerName(info.param); });
 
 }  // namespace

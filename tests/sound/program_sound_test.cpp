@@ -189,9 +189,7 @@ TEST_P(ProgramSound, ARestartOfTheServerMidShowBringsTheSoundBackAtTheShowsPosit
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProgramSound,
                          ::testing::Values(SoundServerKind::kPulseAudio, SoundServerKind::kPipeWire),
-                         [](const ::testing::TestParamInfo<SoundServerKind>& info) {
-                             return info.param == SoundServerKind::kPulseAudio ? "PulseAudio" : "PipeWire";
-                         });
+                         [](const auto& info) { return SoundServerName(info.param); });
 
 // Where no sound server answers, the show plays through SDL's device. Here
 // the device is ALSA's default, made (by a configuration of our own) a file
@@ -238,6 +236,7 @@ TEST_P(ProgramSoundWithoutServer, PlaysThroughSdlsDevice)
     ExpectTheTrackPlayed(played, track_, Diagnostics());
 }
 
-INSTANTIATE_TEST_SUITE_P(PulseAudio, ProgramSoundWithoutServer, ::testing::Values(SoundServerKind::kPulseAudio));
+INSTANTIATE_TEST_SUITE_P(PulseAudio, ProgramSoundWithoutServer, ::testing::Values(SoundServerKind::kPulseAudio),
+                         [](const auto& info) { return SoundServerName(info.param); });
 
 }  // namespace

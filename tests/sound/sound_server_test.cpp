@@ -92,9 +92,6 @@ TEST_P(SoundServerTest, TwoServersOfTheSameKindKeepApart)
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerTest,
                          ::testing::Values(SoundServerKind::kPulseAudio, SoundServerKind::kPipeWire),
-                         [](const auto& info) {
-                             return std::string(info.param == SoundServerKind::kPulseAudio ? "PulseAudio"
-                                                                                           : "PipeWire");
-                         });
+                         [](const auto& info) { return SoundServerName(info.param); });
 
 }  // namespace

@@ -11,12 +11,20 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 class MonitorRecorder;
 
 enum class SoundServerKind { kPulseAudio, kPipeWire };
+
+// The server's name, for test names and for GoogleTest's listing of a parameter.
+inline std::string SoundServerName(SoundServerKind kind)
+{
+    return kind == SoundServerKind::kPulseAudio ? "PulseAudio" : "PipeWire";
+}
+inline void PrintTo(SoundServerKind kind, std::ostream* out) { *out << SoundServerName(kind); }
 
 class SoundServer {
 public:
