@@ -1,7 +1,8 @@
 // Which of SDL's audio drivers the SDL output asks for on Linux: the sound
 // servers' alone where ALSA lists no card (ALSA's driver would start, fail on
 // its device and print its library's errors), SDL's own order where a card is
-// listed, and always the driver the user named. The card lists are written as
+// listed or ALSA has a configuration of the user's, and always the driver the
+// user named. The card lists are written as
 // the kernel writes /proc/asound/cards.
 #include <gtest/gtest.h>
 
@@ -15,34 +16,36 @@
 namespace {
 
 constexpr char kDriverChoice[] = "SDL_AUDIODRIVER";
+constexpr char kAlsaConfiguration[] = "ALSA_CONFIG_PATH";
 
-// SDL_AUDIODRIVER set (or unset) for one case, and put back after it.
-class DriverChoice {
+// An environment variable set (or unset) for one case, and put back after it.
+class Variable {
 public:
-    explicit DriverChoice(const char* value)
+    Variable(const char* name, const char* value) : name_(name)
     {
-        const char* before = std::getenv(kDriverChoice);
+        const char* before = std::getenv(name_);
         if (before != nullptr)
             saved_ = before;
         if (value != nullptr)
-            setenv(kDriverChoice, value, 1);
+            setenv(name_, value, 1);
         else
-            unsetenv(kDriverChoice);
+            unsetenv(name_);
     }
-    ~DriverChoice()
+    ~Variable()
     {
         if (saved_)
-            setenv(kDriverChoice, saved_->c_str(), 1);
+            setenv(name_, saved_->c_str(), 1);
         else
-            unsetenv(kDriverChoice);
+            unsetenv(name_);
     }
-    static std::string Now()
+    std::string Now() const
     {
-        const char* value = std::getenv(kDriverChoice);
+        const char* value = std::getenv(name_);
         return value != nullptr ? value : "(unset)";
     }
 
 private:
+    const char* name_;
     std::optional<std::string> saved_;
 };
 
@@ -64,6 +67,7 @@ TEST(SdlAudioDrivers, SoundServersAloneWithoutACardAndTheUsersChoiceAlwaysKept)
         const char* cardList;  // the list's text, or kNoList
         const char* chosen;    // SDL_AUDIODRIVER before, or nullptr for unset
         const char* after;
+        const char* alsaConfiguration = nullptr;  // ALSA_CONFIG_PATH, or unset
     };
     const Case cases[] = {
         {"no card list, nothing chosen", kNoList, nullptr, "pulseaudio,pipewire"},
@@ -76,6 +80,10 @@ TEST(SdlAudioDrivers, SoundServersAloneWithoutACardAndTheUsersChoiceAlwaysKept)
         {"no cards, the user's alsa kept", kNoCards, "alsa", "alsa"},
         {"no card list, the user's dummy kept", kNoList, "dummy", "dummy"},
         {"a card, the user's pipewire kept", kOneCard, "pipewire", "pipewire"},
+        {"no cards, ALSA configured by the user: SDL's own order", kNoCards, nullptr, "(unset)", "/etc/my-asound.conf"},
+        {"no card list, ALSA configured by the user: SDL's own order", kNoList, nullptr, "(unset)",
+         "/etc/my-asound.conf"},
+        {"no cards, an empty ALSA configuration counts as none", kNoCards, nullptr, "pulseaudio,pipewire", ""},
     };
     TempDir folder("vornak-audio-drivers");
     for (const Case& c : cases) {
@@ -84,9 +92,10 @@ TEST(SdlAudioDrivers, SoundServersAloneWithoutACardAndTheUsersChoiceAlwaysKept)
         std::remove(list.c_str());
         if (c.cardList != kNoList)
             WriteBytes(list, c.cardList);
-        DriverChoice choice(c.chosen);
+        Variable choice(kDriverChoice, c.chosen);
+        Variable alsa(kAlsaConfiguration, c.alsaConfiguration);
         ChooseSdlAudioDriversByCardList(list.c_str());
-        EXPECT_EQ(DriverChoice::Now(), c.after);
+        EXPECT_EQ(choice.Now(), c.after);
     }
 }
 

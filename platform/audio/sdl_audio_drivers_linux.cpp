@@ -1,7 +1,9 @@
 // SDL's audio drivers on Linux. SDL tries them in turn and takes the first
 // that starts; ALSA's starts without a sound card, then fails to open its
 // device, and the ALSA library prints its errors on standard error. Without a
-// card only a sound server can play, so SDL is asked for those alone.
+// card only a sound server can play, so SDL is asked for those alone, unless
+// ALSA was given a configuration of its own, whose devices need no card (a
+// file, a network sink, a plugin).
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@ namespace {
 constexpr char kDriverChoice[] = "SDL_AUDIODRIVER";
 constexpr char kSoundServerDrivers[] = "pulseaudio,pipewire";
 constexpr char kCardList[] = "/proc/asound/cards";  // ALSA's kernel side
+constexpr char kAlsaConfiguration[] = "ALSA_CONFIG_PATH";
 
 // A card's entry starts with its number: " 0 [PCH            ]: HDA-Intel - ...";
 // without cards the list reads "--- no soundcards ---".
@@ -21,6 +24,12 @@ bool NamesACard(const std::string& line)
 {
     const size_t first = line.find_first_not_of(' ');
     return first != std::string::npos && line[first] >= '0' && line[first] <= '9';
+}
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
 }
 
 bool ListsASoundCard(const char* cardList)
@@ -37,8 +46,7 @@ bool ListsASoundCard(const char* cardList)
 
 void ChooseSdlAudioDriversByCardList(const char* cardList)
 {
-    const char* chosen = std::getenv(kDriverChoice);
-    if ((chosen != nullptr && *chosen != '\0') || ListsASoundCard(cardList))
+    if (IsSet(kDriverChoice) || IsSet(kAlsaConfiguration) || ListsASoundCard(cardList))
         return;
     setenv(kDriverChoice, kSoundServerDrivers, 1);
 }
