@@ -18,7 +18,23 @@ MEDIA_PACKAGES="
   librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
   fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido
 "
-[ "$1" = "--media" ] && PACKAGES="$PACKAGES $MEDIA_PACKAGES"
+# Only for the Windows build (--windows): the mingw-w64 cross compiler with
+# posix threads (std::thread), windres, static zlib for libpng, what building
+# the libraries from Debian's source packages needs (tools/windows/deps.sh),
+# and Wine with a display of its own for running the result.
+WINDOWS_PACKAGES="
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-tools libz-mingw-w64-dev
+  dpkg-dev autoconf automake libtool nasm zip
+  wine wine64 xvfb xauth
+"
+for group in "$@"; do
+  case "$group" in
+    --media) PACKAGES="$PACKAGES $MEDIA_PACKAGES" ;;
+    --windows) PACKAGES="$PACKAGES $WINDOWS_PACKAGES" ;;
+    *) echo "setup.sh: unknown group $group (known: --media --windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $PACKAGES; do
