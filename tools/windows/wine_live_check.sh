@@ -1,0 +1,90 @@
+#!/bin/sh
+# Runs the Windows program once under Wine, on a private Xvfb display (and,
+# with --pulse, a private PulseAudio null sink), and reports what a person
+# would check by hand: when its window appears, a screenshot, its processor
+# use, what Return prints (OutputDebugStringA as Wine shows it), and the time
+# from Escape going down to the end of the process. A diagnostic, not a test.
+#
+#   sh tools/windows/wine_live_check.sh DIR_WITH_VORNAK_EXE [--pulse]
+#
+# Uses a new Wine prefix of its own under $TMPDIR, removed at the end
+# (WINE_LIVE_PREFIX=dir reuses an existing prefix instead).
+set -u
+exe_dir=$(cd "$1" && pwd)
+pulse=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine_env.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vornak-wine-live.XXXXXX")
+now() { date +%s.%N; }
+since() { echo "$(now) - $1" | bc; }
+# Processor time of all threads of a process, in clock ticks.
+ticks() { cat /proc/"$1"/task/*/stat 2>/dev/null | awk '{t += $14 + $15} END {print t + 0}'; }
+
+cleanup() {
+  wine_prefix_stop
+  pulse_stop
+  xvfb_stop
+  [ -z "${WINE_LIVE_PREFIX:-}" ] && rm -rf "$work/prefix"
+}
+trap cleanup EXIT
+
+if [ -n "${WINE_LIVE_PREFIX:-}" ]; then
+  export WINEPREFIX="$WINE_LIVE_PREFIX"
+else
+  t=$(now)
+  wine_prefix_create "$work/prefix" || { echo "could not create a Wine prefix" >&2; exit 1; }
+  echo "prefix created in $(since "$t") s"
+fi
+export WINEDEBUG=-all,+debugstr
+xvfb_start || exit 1
+if [ "$pulse" = --pulse ]; then
+  pulse_start "$work" || exit 1
+  echo "PulseAudio null sink at $PULSE_SERVER"
+fi
+
+t0=$(now)
+(cd "$exe_dir" && exec wine vornak.exe) >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+window=""
+for _ in $(seq 1200); do
+  window=$(xdotool search --name "VORNAK" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+echo "window after $(since "$t0") s: ${window:-none}"
+[ -n "$window" ] || { cat "$work/stderr"; exit 1; }
+
+sleep 3
+ffmpeg -loglevel error -f x11grab -video_size 800x600 -i "$DISPLAY" -frames:v 1 -y "$work/shot.png" &&
+  echo "screenshot: $work/shot.png"
+c0=$(ticks "$pid")
+w0=$(now)
+sleep 10
+c1=$(ticks "$pid")
+w=$(since "$w0")
+echo "processor use: $(echo "scale=1; 100 * ($c1 - $c0) / $(getconf CLK_TCK) / $w" | bc) % of one core over $w s" \
+  "($(ls /proc/"$pid"/task | wc -l) threads; load $(cut -d' ' -f1 /proc/loadavg))"
+
+xdotool keydown Return
+sleep 0.5
+xdotool keyup Return
+sleep 0.5
+lines=$(grep -v debugstr "$work/stderr" | grep -c "next pos")
+first=$(grep -v debugstr "$work/stderr" | grep "next pos" | head -n 1 | sed 's/.*next pos: //')
+last=$(grep -v debugstr "$work/stderr" | grep "next pos" | tail -n 1 | sed 's/.*next pos: //')
+echo "Return held 0.5 s: $lines lines (frames), music $first .. $last s"
+grep debugstr "$work/stderr" | head -n 2
+
+te=$(now)
+xdotool keydown Escape
+for _ in $(seq 1000); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.01
+done
+wait "$pid"
+status=$?
+echo "Escape down to process end: $(since "$te") s, exit status $status"
+xdotool keyup Escape 2>/dev/null
+echo "all output: $work"
