@@ -25,8 +25,8 @@ MEDIA_PACKAGES="
 WINDOWS_PACKAGES="
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools libz-mingw-w64-dev
-  dpkg-dev autoconf automake libtool nasm zip
-  wine wine64 xvfb xauth
+  dpkg-dev autoconf automake libtool zip
+  wine wine64 xvfb xauth pulseaudio
 "
 for group in "$@"; do
   case "$group" in

@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vornak-wine-live.XXXXXX")
 now() { date +%s.%N; }
-since() { echo "$(now) - $1" | bc; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.2f", b - a}'; }
 # Processor time of all threads of a process, in clock ticks.
 ticks() { cat /proc/"$1"/task/*/stat 2>/dev/null | awk '{t += $14 + $15} END {print t + 0}'; }
 
@@ -64,18 +64,31 @@ w0=$(now)
 sleep 10
 c1=$(ticks "$pid")
 w=$(since "$w0")
-echo "processor use: $(echo "scale=1; 100 * ($c1 - $c0) / $(getconf CLK_TCK) / $w" | bc) % of one core over $w s" \
+use=$(awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v w="$w" 'BEGIN {printf "%.1f", 100 * c / hz / w}')
+echo "processor use: $use % of one core over $w s" \
   "($(ls /proc/"$pid"/task | wc -l) threads; load $(cut -d' ' -f1 /proc/loadavg))"
 
-xdotool keydown Return
-sleep 0.5
-xdotool keyup Return
-sleep 0.5
-lines=$(grep -v debugstr "$work/stderr" | grep -c "next pos")
-first=$(grep -v debugstr "$work/stderr" | grep "next pos" | head -n 1 | sed 's/.*next pos: //')
-last=$(grep -v debugstr "$work/stderr" | grep "next pos" | tail -n 1 | sed 's/.*next pos: //')
-echo "Return held 0.5 s: $lines lines (frames), music $first .. $last s"
-grep debugstr "$work/stderr" | head -n 2
+# Return, held for half a second, twice, five seconds apart: each frame
+# while it is held prints the music position, so the lines count the frames
+# and the first line of each hold tells how far the music clock moved.
+positions() { grep -v debugstr "$work/stderr" | grep "next pos" | sed 's/.*next pos: //'; }
+hold_return() {
+  before=$(positions | wc -l)
+  xdotool keydown Return
+  sleep 0.5
+  xdotool keyup Return
+  sleep 0.3
+  positions | tail -n +"$((before + 1))" >"$work/return-$1.txt"
+  echo "Return held 0.5 s: $(wc -l <"$work/return-$1.txt") frames, music $(head -n 1 "$work/return-$1.txt") .. $(tail -n 1 "$work/return-$1.txt") s"
+}
+r1=$(now)
+hold_return 1
+sleep 4.2
+r2=$(now)
+hold_return 2
+awk -v m1="$(head -n 1 "$work/return-1.txt")" -v m2="$(head -n 1 "$work/return-2.txt")" -v w="$(awk -v a="$r1" -v b="$r2" 'BEGIN {print b - a}')" \
+  'BEGIN {printf "music clock: %.3f s of music in %.3f s of wall time\n", m2 - m1, w}'
+grep debugstr "$work/stderr" | head -n 1
 
 te=$(now)
 xdotool keydown Escape
