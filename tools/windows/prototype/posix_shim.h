@@ -14,6 +14,10 @@ inline int setenv(const char* name, const char* value, int overwrite)
         return 0;
     return _putenv_s(name, value);
 }
+inline int unsetenv(const char* name)
+{
+    return _putenv_s(name, "");
+}
 #define mkdir(path, mode) _mkdir(path)
 #ifndef W_OK
 #define W_OK 2
