@@ -43,15 +43,26 @@ if [ "$pulse" = --pulse ]; then
   echo "PulseAudio null sink at $PULSE_SERVER"
 fi
 
-t0=$(now)
-(cd "$exe_dir" && exec wine vornak.exe) >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-window=""
-for _ in $(seq 1200); do
-  window=$(xdotool search --name "VORNAK" 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
+# Xvfb refuses a connection now and then; the program then ends at once
+# with "Couldn't create window". Such a start is tried again, at most twice.
+start_program() {
+  t0=$(now)
+  (cd "$exe_dir" && exec wine vornak.exe) >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  window=""
+  for _ in $(seq 1200); do
+    window=$(xdotool search --name "VORNAK" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  return 1
+}
+for attempt in 1 2 3; do
+  start_program && break
+  wait "$pid"
+  grep -q "Couldn't create window" "$work/stderr" || break
+  echo "start $attempt: no X connection; starting again"
 done
 echo "window after $(since "$t0") s: ${window:-none}"
 [ -n "$window" ] || { cat "$work/stderr"; exit 1; }
@@ -68,7 +79,7 @@ use=$(awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v w="$w" 'BEGIN {print
 echo "processor use: $use % of one core over $w s" \
   "($(ls /proc/"$pid"/task | wc -l) threads; load $(cut -d' ' -f1 /proc/loadavg))"
 
-# Return, held for half a second, twice, five seconds apart: each frame
+# Return, held for half a second, twice, RETURN_GAP (4.2) seconds apart: each frame
 # while it is held prints the music position, so the lines count the frames
 # and the first line of each hold tells how far the music clock moved.
 positions() { grep -v debugstr "$work/stderr" | grep "next pos" | sed 's/.*next pos: //'; }
@@ -83,7 +94,7 @@ hold_return() {
 }
 r1=$(now)
 hold_return 1
-sleep 4.2
+sleep "${RETURN_GAP:-4.2}"
 r2=$(now)
 hold_return 2
 awk -v m1="$(head -n 1 "$work/return-1.txt")" -v m2="$(head -n 1 "$work/return-2.txt")" -v w="$(awk -v a="$r1" -v b="$r2" 'BEGIN {print b - a}')" \
