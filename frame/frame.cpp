@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/display.h"
+#include "frame/flip.h"
 #include "media/display_format.h"
 #include "platform/audio/bass.h"
 #include "platform/debug_print.h"
@@ -32,13 +33,6 @@ FrameState frame;
 [[noreturn]] void Fatal()
 {
     std::exit(1);
-}
-
-// Flips wait for the display only with this setting of the SDL 1.2 layer;
-// without it the loop would spin. A value the user set is kept.
-void AskForPacedFlips()
-{
-    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
 }
 
 // When SDL cannot reach the display (no X server, or a connection refused for
@@ -120,7 +114,7 @@ void FrameStartUp(const FrameOptions& options)
 {
     OpenMissingStandardStreams();
     frame = FrameState{};
-    AskForPacedFlips();
+    PrepareFlips();
     if (!OpenSdl()) {
         DebugPrint("Unable to open SDL: %s\n", SDL_GetError());
         Fatal();
@@ -163,7 +157,7 @@ FramePassResult FramePass(App& app)
     if (!app.Update(now - frame.lastTicks, frame.keyState))
         return FramePassResult::Ended;
     if (app.Draw(frame.screen))
-        SDL_Flip(frame.screen);
+        FlipDisplay(frame.screen);
     frame.lastTicks = now;
     return FramePassResult::Ran;
 }

@@ -1,0 +1,28 @@
+// The display on Windows.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "frame/display.h"
+#include "platform/win_types.h"
+
+// The desktop does not go away under a running program the way an X server's
+// connection can: nothing to watch.
+void WatchForLostDisplay() {}
+
+void HideDisplay()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0 || info.window == nullptr)
+        return;
+    ShowWindow(info.window, SW_HIDE);
+}
+
+int DisplayRefreshHz()
+{
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+        return 0;
+    return static_cast<int>(mode.dmDisplayFrequency);
+}
