@@ -9,7 +9,8 @@
 # built again. ${VORNAK_CACHE:-$HOME/.cache/vornak} holds the folders.
 #
 #   SDL 1.2     LGPL-2.1: shared (bin/libSDL-1-2-0.dll), so that it stays
-#               replaceable; patched to blend as SDL2 does (see build_sdl)
+#               replaceable; patched to blend as SDL2 does (see build_sdl);
+#               its Debian source package is kept in share/source/libsdl1.2/
 #   libpng      libpng licence, static (with the compiler's static zlib)
 #   libogg      BSD-3-Clause, static
 #   libvorbis   BSD-3-Clause, static
@@ -148,6 +149,10 @@ build_sdl() {
     lt_cv_deplibs_check_method=pass_all
   copy_licences libsdl1.2 "$dir" COPYING
   cp "$here/sdl1.2-blend-as-sdl2.patch" "$prefix/share/licenses/libsdl1.2/"
+  # The DLL is a modified LGPL library: its source travels with it (the zip
+  # for Windows users holds these, the patch and this script).
+  mkdir -p "$prefix/share/source/libsdl1.2"
+  cp "$work/src"/libsdl1.2_* "$prefix/share/source/libsdl1.2/"
 }
 
 build_googletest() {
