@@ -3,10 +3,6 @@
 # resource, SDL's DLL beside it, the unit tests run under Wine
 # (tests/windows/), and the zip for Windows users (package.cmake).
 
-# libvorbis linked statically for the command line's version text needs libogg
-# after it.
-set_property(TARGET PkgConfig::VORBIS_CODEC APPEND PROPERTY INTERFACE_LINK_LIBRARIES PkgConfig::VORBIS)
-
 # The show: a program of the Windows subsystem (no console window), entered
 # through SDLmain's WinMain, which calls our main.
 configure_file("${CMAKE_SOURCE_DIR}/programs/vornak/vornak.rc.in" "${CMAKE_BINARY_DIR}/vornak_version.rc" @ONLY)

@@ -18,6 +18,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 # Static libraries: each one's dependencies named too.
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+pkg_check_modules(VORBIS_CODEC REQUIRED IMPORTED_TARGET vorbis ogg)
 set(ZLIB_USE_STATIC_LIBS ON)  # the compiler's static zlib, not its import library
 find_package(PNG REQUIRED)
 
