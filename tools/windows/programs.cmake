@@ -10,6 +10,12 @@ target_sources(vornak PRIVATE "${CMAKE_BINARY_DIR}/vornak_version.rc")
 set_target_properties(vornak PROPERTIES WIN32_EXECUTABLE ON)
 target_link_libraries(vornak PRIVATE mingw32 "${VORNAK_WINDOWS_DEPS}/lib/libSDLmain.a")
 
+# The bare paced loop the show's processor use is measured against
+# (tools/windows/measure.sh): the same flips, nothing drawn but one colour.
+add_executable(vornak-flip-loop WIN32 bench/flip_loop.cpp)
+target_link_libraries(vornak-flip-loop PRIVATE vornak_frame mingw32 "${VORNAK_WINDOWS_DEPS}/lib/libSDLmain.a")
+add_dependencies(vornak-flip-loop vornak-sdl-dll)
+
 # SDL's DLL beside the executables, where Windows looks for it first.
 set(VORNAK_SDL_DLL "${VORNAK_WINDOWS_DEPS}/bin/libSDL-1-2-0.dll")
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/libSDL-1-2-0.dll"
