@@ -31,6 +31,10 @@ kWindowWaitSteps=1200    # of 0.05 s: 60 s for the window to appear
 kEndWaitSteps=3000       # of 0.01 s: 30 s for the program to end
 kWidth=800
 kHeight=600
+# Music time at which Return goes down for the picture, seconds: the
+# creature has ended its spiral (20.68 s) and rests between the beats at
+# 21.33 (its jolt ends 0.15 s later) and 22.62; the hold lasts about 0.6 s.
+kShotMusicTime=21.6
 
 fail() {
   echo "FAIL: $*" >&2
@@ -98,6 +102,25 @@ grab_screen() {
     -f rawvideo -pix_fmt rgb24 -y "$1"
 }
 
+# Holds Return for twice $1 seconds (running $3 in the middle, if given); the
+# music times of the lines it printed go to $2, and the time it was let go
+# to `released`.
+hold_return() {
+  before=$(return_times | wc -l)
+  xdotool keydown Return
+  sleep "$1"
+  [ -n "${3:-}" ] && "$3"
+  sleep "$1"
+  xdotool keyup Return
+  released=$(now)
+  sleep 0.3
+  return_times | tail -n +"$((before + 1))" >"$2"
+}
+
+take_shot() {
+  grab_screen "$work/shot.rgb" || fail "no screenshot"
+}
+
 test_show() {
   build=$1
   capture=$2
@@ -109,18 +132,20 @@ test_show() {
   xvfb_start || fail "Xvfb did not start"
   start_show "$build"
 
-  sleep 2  # into the first scene
-  xdotool keydown Return
-  sleep 0.3
-  grab_screen "$work/shot.rgb" || fail "no screenshot"
-  sleep 0.3
-  xdotool keyup Return
-  sleep 0.3
-  return_times >"$work/times"
-  lines=$(wc -l <"$work/times")
-  echo "Return held: $lines lines through OutputDebugStringA, music $(head -n 1 "$work/times") .. $(tail -n 1 "$work/times") s"
-  [ "$lines" -ge 2 ] || { cat "$work/err" >&2; fail "Return's lines do not come through OutputDebugStringA"; }
+  # Return held a moment tells the music time; the picture is taken, with
+  # Return held again, when the creature rests on the logo between two beats,
+  # its soft edges blended onto the logo and the white.
+  sleep 2
+  hold_return 0.1 "$work/sync-times"
+  reported=$(tail -n 1 "$work/sync-times")
+  echo "Return held: $(wc -l <"$work/sync-times") lines through OutputDebugStringA, the last at music $reported s"
+  [ -n "$reported" ] || { cat "$work/err" >&2; fail "Return's lines do not come through OutputDebugStringA"; }
   grep -q "OutputDebugStringA \"scene: 0, " "$work/err" || fail "Return's lines are not of the first scene"
+  sleep "$(awk -v t="$reported" -v s="$(since "$released")" -v at="$kShotMusicTime" \
+    'BEGIN {w = at - t - s; print (w > 0 ? w : 0)}')"
+  hold_return 0.2 "$work/times" take_shot
+  echo "picture taken with Return held: music $(head -n 1 "$work/times") .. $(tail -n 1 "$work/times") s"
+  [ -s "$work/times" ] || fail "no Return lines around the picture"
 
   escaped=$(now)
   xdotool keydown Escape
@@ -129,8 +154,8 @@ test_show() {
   xdotool keyup Escape 2>/dev/null
   [ "$status" = 0 ] || fail "Escape ended the program with status $status"
 
-  # The capture tool's frames of the moments Return reported, one frame on
-  # each side to spare: the picture on screen was drawn at one of them.
+  # The capture tool's frames of the moments Return reported, a few on each
+  # side to spare: the picture on screen was drawn at one of them.
   from=$(awk 'NR == 1 {t = $1 - 0.05; print (t < 0 ? 0 : t)}' "$work/times")
   to=$(tail -n 1 "$work/times" | awk '{print $1 + 0.05}')
   "$capture" --frames "$work/frames" --fps 60 --from "$from" --to "$to" --quiet || fail "the capture tool failed"

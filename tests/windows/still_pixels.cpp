@@ -5,7 +5,10 @@
 //
 // SHOT holds one frame, REFERENCES one or more, each raw 8-bit RGB, rows top
 // first. A pixel is still when every reference frame has the same colour
-// there. Prints one line:
+// there and so do its neighbours up to kMovementMargin pixels away: a moving
+// picture can stand a little off the references' path in the shot (the
+// creature's jolts on the beats step once per frame drawn, and a live run
+// draws fewer frames than the capture tool's 60 a second). Prints one line:
 //   frames N still S drawn D differing X [first x,y shot r,g,b reference r,g,b]
 // drawn: still pixels not of the colour of the first reference's top-left
 // corner (the background); differing: still pixels of another colour in the
@@ -15,10 +18,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kBytesPerPixel = 3;
+constexpr int kMovementMargin = 8;  // pixels: more than a jolt moves the creature
 
 std::string ReadAll(const char* path)
 {
@@ -34,6 +39,33 @@ bool SamePixel(const std::string& a, size_t i, const std::string& b, size_t j)
 int Level(const std::string& bytes, size_t at)
 {
     return static_cast<unsigned char>(bytes[at]);
+}
+
+// Whether each pixel changes between the reference frames.
+std::vector<bool> Moving(const std::string& references, size_t frameBytes)
+{
+    const size_t frames = references.size() / frameBytes;
+    std::vector<bool> moving(frameBytes / kBytesPerPixel);
+    for (size_t at = 0; at < frameBytes; at += kBytesPerPixel) {
+        for (size_t f = 1; f < frames && !moving[at / kBytesPerPixel]; ++f)
+            moving[at / kBytesPerPixel] = !SamePixel(references, at, references, f * frameBytes + at);
+    }
+    return moving;
+}
+
+// Marks every pixel within `margin` of a marked one (a square around each).
+std::vector<bool> Widened(const std::vector<bool>& marked, int width, int height, int margin)
+{
+    std::vector<bool> rows(marked.size()), out(marked.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int dx = -margin; dx <= margin && !rows[y * width + x]; ++dx)
+                rows[y * width + x] = x + dx >= 0 && x + dx < width && marked[y * width + x + dx];
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int dy = -margin; dy <= margin && !out[y * width + x]; ++dy)
+                out[y * width + x] = y + dy >= 0 && y + dy < height && rows[(y + dy) * width + x];
+    return out;
 }
 
 }  // namespace
@@ -54,13 +86,12 @@ int main(int argc, char** argv)
     }
     const size_t frames = references.size() / frameBytes;
     const int width = std::atoi(argv[3]);
+    const int height = std::atoi(argv[4]);
+    const std::vector<bool> moving = Widened(Moving(references, frameBytes), width, height, kMovementMargin);
     long still = 0, drawn = 0, differing = 0;
     std::string first;
     for (size_t at = 0; at < frameBytes; at += kBytesPerPixel) {
-        bool isStill = true;
-        for (size_t f = 1; f < frames && isStill; ++f)
-            isStill = SamePixel(references, at, references, f * frameBytes + at);
-        if (!isStill)
+        if (moving[at / kBytesPerPixel])
             continue;
         ++still;
         drawn += !SamePixel(references, at, references, 0);

@@ -16,5 +16,10 @@ prefix="$build/wine-unit"
 rm -rf "$prefix"
 trap 'wine_prefix_stop; rm -rf "$prefix"' EXIT
 wine_prefix_create "$prefix" || { echo "test-windows: no Wine prefix" >&2; exit 1; }
+# One Wine server for all the unit tests' processes, and its session started
+# by one program before they run: two programs starting a session at once
+# can leave one of them hanging at its exit.
+wineserver -p
+wine "$build/vornak-tests.exe" --gtest_list_tests >/dev/null
 cd "$build"
 ctest --output-on-failure --no-tests=error -j "$(nproc)"

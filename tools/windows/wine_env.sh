@@ -6,6 +6,7 @@
 #                            windows are unmanaged (no window manager here: a
 #                            managed window makes each close wait about 2.4 s)
 #   wine_prefix_stop         ends every Wine process of that prefix (wineserver -k)
+#   (the stop functions succeed under set -e whether or not there is anything to stop)
 #   xvfb_start / xvfb_stop   a free display (DISPLAY, XVFB_PID)
 #   pulse_start DIR / pulse_stop   PulseAudio on a null sink, its socket in DIR
 #                            (PULSE_SERVER, PULSE_PID)
@@ -37,8 +38,7 @@ wine_prefix_create() {
 }
 
 wine_prefix_stop() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  return 0
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || :; fi
 }
 
 xvfb_start() {
@@ -54,9 +54,8 @@ xvfb_start() {
 }
 
 xvfb_stop() {
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || :; fi
   XVFB_PID=
-  return 0
 }
 
 pulse_start() {
@@ -79,7 +78,6 @@ pulse_start() {
 }
 
 pulse_stop() {
-  [ -n "${PULSE_PID:-}" ] && kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null
+  if [ -n "${PULSE_PID:-}" ]; then kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null || :; fi
   PULSE_PID=
-  return 0
 }
