@@ -1,6 +1,7 @@
 // vornak-measure: the whole-process measurements of `make bench`, each printed
 // as "name value" lines, and the report that turns all figures into
-// BENCHMARKS.md. tools/bench.sh runs it; the X server (DISPLAY) is its job.
+// BENCHMARKS.md. tools/bench.sh runs it. The runs that open a display start a
+// private Xvfb of their own (harness/x_server.h).
 //
 //   vornak-measure startup --show PATH --preload LIB [--runs N]
 //   vornak-measure live    --show PATH --loop PATH --preload LIB [--seconds S] [--runs N]
@@ -8,7 +9,7 @@
 //   vornak-measure video   --capture PATH --show PATH --dir DIR [--seconds S] [--runs N]
 //   vornak-measure escape  --testbed PATH --loop PATH [--runs N]
 //   vornak-measure report  RESULTS
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "processes.h"
+#include "harness/x_server.h"
 #include "report.h"
+#include "show/schedule.h"
+#include "timed_runs.h"
 
 namespace {
 
@@ -92,6 +95,16 @@ std::string TempPath(const std::string& name)
     return "/tmp/vornak-measure-" + std::to_string(getpid()) + "-" + name;
 }
 
+// Starts the private X server of a run that opens the display; false, with
+// one line, when none could be started.
+bool StartXServer(XServer& server)
+{
+    if (server.Start())
+        return true;
+    std::fprintf(stderr, "vornak-measure: no X server could be started; the runs under Xvfb are left out\n");
+    return false;
+}
+
 struct Pacing {
     double flipsPerSecond = 0;  // between the first flip and the last
     double workMedianMs = 0;    // from a flip's return to the next flip's call
@@ -123,15 +136,17 @@ Pacing ReadPacing(const std::string& path)
 int Startup(const Arguments& a)
 {
     const int runs = a.GetInt("runs", 15);
+    XServer server;
+    if (!StartXServer(server))
+        return 1;
     std::map<std::string, std::vector<double>> toStop;
     std::vector<double> toDrawn, toShown;
     const std::string timesPath = TempPath("startup.times");
     for (int i = 0; i < runs; ++i) {
         for (const char* stop : {"video", "frame"}) {
             ProcessSpec spec{{a.Get("show")},
-                             {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
-                              std::string("VORNAK_BENCH_STOP=") + stop, "VORNAK_BENCH_TIMES=" + timesPath},
-                             ""};
+                             {"DISPLAY=" + server.Display(), "SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
+                              std::string("VORNAK_BENCH_STOP=") + stop, "VORNAK_BENCH_TIMES=" + timesPath}};
             unlink(timesPath.c_str());
             ProcessRun run = RunToEnd(spec, 60s);
             if (!Check(run, std::string("the show stopped at ") + stop))
@@ -164,14 +179,16 @@ int Live(const Arguments& a)
     const int runs = a.GetInt("runs", 3);
     const int seconds = a.GetInt("seconds", 30);
     const std::vector<std::string> programs = {"loop", "show"};
+    XServer server;
+    if (!StartXServer(server))
+        return 1;
     std::map<std::string, std::vector<double>> figures;
     for (int i = 0; i < runs; ++i) {
         std::vector<ProcessSpec> specs;
         for (const std::string& who : programs)
             specs.push_back({{a.Get(who)},
-                             {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
-                              "VORNAK_BENCH_FLIPS=" + TempPath(who + ".flips")},
-                             ""});
+                             {"DISPLAY=" + server.Display(), "SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + a.Get("preload"),
+                              "VORNAK_BENCH_FLIPS=" + TempPath(who + ".flips")}});
         std::vector<ProcessRun> ran = RunTogetherFor(specs, std::chrono::seconds(seconds));
         for (size_t p = 0; p < programs.size(); ++p) {
             const std::string& who = programs[p];
@@ -203,7 +220,7 @@ int Offline(const Arguments& a)
     const int runs = a.GetInt("runs", 3);
     std::vector<double> wall, cpu, peak;
     for (int i = 0; i < runs; ++i) {
-        ProcessSpec spec{{a.Get("capture"), "--run", "--quiet"}, {"SDL_VIDEODRIVER=dummy"}, ""};
+        ProcessSpec spec{{a.Get("capture"), "--run", "--quiet"}, {"SDL_VIDEODRIVER=dummy"}};
         ProcessRun run = RunToEnd(spec, kRunLimit);
         if (!Check(run, "vornak-capture --run"))
             return 1;
@@ -228,19 +245,19 @@ int Video(const Arguments& a)
     const int seconds = a.GetInt("seconds", 30);
     std::string video = a.Get("dir", "/tmp") + "/vornak-bench-" + std::to_string(seconds) + "s.mp4";
     ProcessSpec encode{{a.Get("capture"), "--video", video, "--to", std::to_string(seconds), "--quiet"},
-                       {"SDL_VIDEODRIVER=dummy"}, ""};
+                       {"SDL_VIDEODRIVER=dummy"}};
     if (!Check(RunToEnd(encode, kRunLimit), "vornak-capture --video"))
         return 1;
     std::vector<double> cpu, wall, drawCpu;
     for (int i = 0; i < runs; ++i) {
-        ProcessSpec decode{{"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-f", "null", "-"}, {}, ""};
+        ProcessSpec decode{{"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-f", "null", "-"}};
         ProcessRun run = RunToEnd(decode, kRunLimit);
         if (!Check(run, "ffmpeg decoding the video"))
             return 1;
         cpu.push_back(run.cpuSeconds);
         wall.push_back(run.wallSeconds);
         ProcessSpec draw{{a.Get("capture"), "--run", "--to", std::to_string(seconds), "--quiet"},
-                         {"SDL_VIDEODRIVER=dummy"}, ""};
+                         {"SDL_VIDEODRIVER=dummy"}};
         ProcessRun drawn = RunToEnd(draw, kRunLimit);
         if (!Check(drawn, "vornak-capture --run"))
             return 1;
@@ -253,49 +270,22 @@ int Video(const Arguments& a)
     Print("video.bytes", static_cast<double>(FileSize(video)));
     Print("video.show_bytes", static_cast<double>(FileSize(a.Get("show"))));
     std::string stripped = TempPath("stripped");
-    if (Check(RunToEnd({{"strip", "-o", stripped, a.Get("show")}, {}, ""}, 60s), "strip"))
+    if (Check(RunToEnd({{"strip", "-o", stripped, a.Get("show")}}, 60s), "strip"))
         Print("video.show_stripped_bytes", static_cast<double>(FileSize(stripped)));
     unlink(stripped.c_str());
     unlink(video.c_str());
     return 0;
 }
 
-constexpr int kSceneCount = 15;
 constexpr const char* kShowCaption = "Krumlo - VORNAK";
 constexpr const char* kLoopCaption = "vornak-flip-loop";
-constexpr auto kWindowLimit = 30s;
+constexpr auto kWindowLimit = 30000ms;
 constexpr auto kEscapeLimit = 20000ms;  // longer is a hang
+constexpr auto kKillGrace = 10000ms;
 constexpr int kEscapeSeed = 2026;       // the same moments in every run of make bench
 constexpr int kEarliestEscapeMs = 300, kLatestEscapeMs = 1500;  // after the window appears
 
 using Clock = std::chrono::steady_clock;
-
-// xdotool on the X server of DISPLAY; its exit status. Xvfb refuses a
-// connection now and then, and a key that was never sent would be a hang.
-int Xdo(const std::string& args)
-{
-    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
-    int status = std::system(command.c_str());
-    for (int attempt = 1; attempt < 5 && status != 0 && args.rfind("search", 0) != 0; ++attempt) {
-        std::this_thread::sleep_for(20ms);
-        status = std::system(command.c_str());
-    }
-    return status;
-}
-
-bool WaitForWindow(pid_t pid, const std::string& caption)
-{
-    const auto deadline = Clock::now() + kWindowLimit;
-    while (Clock::now() < deadline) {
-        if (Xdo("search --name '" + caption + "'") == 0)
-            return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
 
 double MonotonicMs(Clock::time_point t)
 {
@@ -325,43 +315,26 @@ struct EscapeRun {
     double exitMs = 0;      // from xdotool's start to the end of the process
 };
 
-// Starts the program and waits for its window; the process, or -1 when no
-// window appeared. A start whose X connection Xvfb refused ends at once
-// without a window and is made again.
-pid_t StartWithWindow(const ProcessSpec& spec, const std::string& caption, Clock::time_point& started)
-{
-    constexpr int kStartAttempts = 3;
-    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        const pid_t pid = Start(spec);
-        started = Clock::now();
-        if (pid < 0)
-            return -1;
-        if (WaitForWindow(pid, caption))
-            return pid;
-        WaitForEnd(pid, started, 0ms);
-    }
-    return -1;
-}
-
 // Starts the program, waits for its window and a random moment, holds Escape
 // until the program ends.
-EscapeRun HoldEscape(const ProcessSpec& spec, const std::string& caption, std::mt19937& random,
+EscapeRun HoldEscape(const XServer& server, const ProcessSpec& spec, const std::string& caption, std::mt19937& random,
                      const std::string& timingPath)
 {
     EscapeRun result;
-    Clock::time_point started;
-    const pid_t pid = StartWithWindow(spec, caption, started);
+    const pid_t pid = server.StartWithWindow(spec, caption, kWindowLimit);
     if (pid < 0)
         return result;
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(kEarliestEscapeMs, kLatestEscapeMs)(random)));
     const auto pressing = Clock::now();
-    Xdo("keydown Escape");
+    server.Xdo("keydown Escape");
     const auto sent = Clock::now();
-    ProcessRun run = WaitForEnd(pid, started, kEscapeLimit);
+    ProcessEnd end;
+    if (WaitFor(pid, kEscapeLimit, &end) < 0)
+        end = Stop(pid, SIGKILL, kKillGrace);
     const auto ended = Clock::now();
-    Xdo("keyup Escape");
-    result.ok = run.started && run.status == 0;
+    server.Xdo("keyup Escape");
+    result.ok = end.status == 0;
     result.sendMs = std::chrono::duration<double, std::milli>(sent - pressing).count();
     result.exitMs = std::chrono::duration<double, std::milli>(ended - pressing).count();
     if (!timingPath.empty())
@@ -376,6 +349,9 @@ EscapeRun HoldEscape(const ProcessSpec& spec, const std::string& caption, std::m
 int Escape(const Arguments& a)
 {
     const int runs = std::max(1, a.GetInt("runs", 20));
+    XServer server;
+    if (!StartXServer(server))
+        return 1;
     std::mt19937 random(kEscapeSeed);
     std::vector<double> loopEnd, showExit, loopExit, send;
     const std::string timingPath = TempPath("escape.timing");
@@ -383,10 +359,9 @@ int Escape(const Arguments& a)
         unlink(timingPath.c_str());
         ProcessSpec show{{a.Get("testbed")},
                          {"SDL_AUDIODRIVER=dummy", "VORNAK_TESTBED_SCENE=" + std::to_string(i % kSceneCount),
-                          "VORNAK_TESTBED_TIMING=" + timingPath},
-                         ""};
-        EscapeRun s = HoldEscape(show, kShowCaption, random, timingPath);
-        EscapeRun l = HoldEscape({{a.Get("loop")}, {"SDL_AUDIODRIVER=dummy"}, ""}, kLoopCaption, random, "");
+                          "VORNAK_TESTBED_TIMING=" + timingPath}};
+        EscapeRun s = HoldEscape(server, show, kShowCaption, random, timingPath);
+        EscapeRun l = HoldEscape(server, {{a.Get("loop")}, {"SDL_AUDIODRIVER=dummy"}}, kLoopCaption, random, "");
         if (!s.ok || !l.ok || s.loopEndMs <= 0) {
             std::fprintf(stderr, "vornak-measure: run %d: Escape did not end the %s with status 0\n", i + 1,
                          s.ok && s.loopEndMs > 0 ? "flip loop" : "show");

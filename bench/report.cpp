@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "show/schedule.h"
+
 namespace {
 
-constexpr int kSceneCount = 15;
 constexpr double kTrackSeconds = 263.35;
 constexpr double kFrameMs = 1000.0 / 60;       // a 60 Hz frame
 constexpr double kNsPerMs = 1e6;

@@ -1,5 +1,6 @@
 #include "media/resources.h"
 
+#include "media/image_prefetch.h"
 #include "media/png_decode.h"
 #include "platform/resource_store.h"
 
@@ -34,6 +35,8 @@ ResourceBytes ReadResource(const char* name)
 
 SDL_Surface* LoadPngResource(const char* name)
 {
+    if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Png, name))
+        return ready;
     FoundEntry res = FindBytes(name);
     if (res.bytes == nullptr)
         return nullptr;
@@ -44,6 +47,8 @@ SDL_Surface* LoadPngResource(const char* name)
 
 SDL_Surface* LoadBmpResource(const char* name)
 {
+    if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Bmp, name))
+        return ready;
     FoundEntry res = FindBytes(name);
     if (res.bytes == nullptr)
         return nullptr;

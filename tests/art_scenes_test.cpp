@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "media/resources.h"
@@ -137,10 +137,15 @@ protected:
     SdlVideo video;
 };
 
+std::string CreditsFrameEntry(int frame)
+{
+    return "IDR_GLIMMO" + std::to_string(frame);
+}
+
 TEST_P(CreditsFrameTest, RoundedPictureOnPureRed)
 {
-    char name[16];
-    std::snprintf(name, sizeof name, "IDR_GLIMMO%d", GetParam());
+    const std::string entry = CreditsFrameEntry(GetParam());
+    const char* name = entry.c_str();
     SDL_Surface* frame = LoadBmpResource(name);
     ASSERT_NE(frame, nullptr) << name;
     const int w = frame->w, h = frame->h;
@@ -164,6 +169,7 @@ TEST_P(CreditsFrameTest, RoundedPictureOnPureRed)
     SDL_FreeSurface(frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFrames, CreditsFrameTest, ::testing::Range(1, 22));
+INSTANTIATE_TEST_SUITE_P(AllFrames, CreditsFrameTest, ::testing::Range(1, 22),
+                         [](const ::testing::TestParamInfo<int>& info) { return CreditsFrameEntry(info.param); });
 
 }  // namespace

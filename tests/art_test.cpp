@@ -148,7 +148,11 @@ TEST_P(DesktopIconTest, OpaqueWhereTheWindowIconIsNotRed)
 }
 
 INSTANTIATE_TEST_SUITE_P(ArtGeometry, DesktopIconTest, ::testing::Values("vornak.png", "vornak.ico"),
-                         [](const auto& info) { return info.index == 0 ? std::string("Png") : std::string("Ico"); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;  // the file's name, '_' for its dot
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
 
 TEST_F(ArtGeometry, LogoHasAWhiteBorderForTheWhiteScreen)
 {

@@ -1,6 +1,7 @@
 // The audio stand-in: a stream played from memory whose position follows what
 // is heard, its level, its end, bad bytes, and the silent sink where there is
-// no device. Runs on SDL's dummy audio driver with tracks the test encodes.
+// no device or the device plays to no one (SDL's dummy driver, which these
+// tests run on). Tracks are encoded by the test.
 #include <gtest/gtest.h>
 
 #include <vorbis/vorbisenc.h>
@@ -13,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "media/resources.h"
 #include "platform/audio/bass.h"
+#include "support/resource_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -103,10 +106,49 @@ double Since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double SecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A read of a stream's position, with the steady clock read just before and
+// just after it: the moment the position stands for lies between the two.
+struct ClockReading {
+    Clock::time_point before;
+    double position;  // seconds
+    Clock::time_point after;
+};
+
+ClockReading ReadClock(HSTREAM stream)
+{
+    ClockReading r;
+    r.before = Clock::now();
+    r.position = SecondsOf(stream);
+    r.after = Clock::now();
+    return r;
+}
+
+// On the silent sink the position is the steady clock's time since the start,
+// in frames. So between any two reads it has moved by no less than the time
+// from the end of the first read to the start of the second, and no more than
+// from the start of the first to the end of the second, give or take the
+// sink's allowed step. A machine's load only widens these bounds (a read that
+// waits for the processor takes longer); a clock that stalls, jumps or runs at
+// another rate falls outside them.
+constexpr double kSinkStep = 0.001;  // seconds: the largest step the sink may take
+
+void ExpectFollowsTheSteadyClock(const ClockReading& a, const ClockReading& b, const std::string& which)
+{
+    const double moved = b.position - a.position;
+    EXPECT_GE(moved, SecondsBetween(a.after, b.before) - kSinkStep) << which << ": the clock fell behind (stalled or slow)";
+    EXPECT_LE(moved, SecondsBetween(a.before, b.after) + kSinkStep) << which << ": the clock ran ahead (jumped or fast)";
+}
+
 class LiveAudio : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);  // plays to no one: the silent sink
         SDL_Init(0);
         ASSERT_TRUE(BASS_Init(1, kRate, 0, nullptr, nullptr));
         BASS_Start();
@@ -124,37 +166,31 @@ protected:
     }
 };
 
-// Reads a few milliseconds apart: the position is interpolated between the
-// device's blocks (23 ms), so almost every read sees it move and almost no
-// step is a whole block. "Almost": a step also grows when the machine leaves
-// the reading thread or SDL's audio thread waiting; how small the steps are
-// on a quiet machine is measured by make bench.
-TEST_F(LiveAudio, PositionFollowsTheWallClockInSmallStepsAndNeverGoesBack)
+// Reads a few milliseconds apart for three seconds: every read sees the
+// position where the steady clock puts it, from one read to the next and from
+// the first to the last (a rate off by more than a thousandth shows there).
+TEST_F(LiveAudio, PositionFollowsTheSteadyClockAndNeverGoesBack)
 {
-    constexpr double kSmallStep = 0.020;  // seconds, below one device block
-    std::string track = EncodeTrack(6 * kRate, Quiet);
+    constexpr auto kReadFor = std::chrono::seconds(3);
+    constexpr auto kReadEvery = std::chrono::milliseconds(4);
+    std::string track = EncodeTrack(8 * kRate, Quiet);  // long enough that a stalled test thread does not reach its end
     HSTREAM s = Play(track);
     ASSERT_NE(s, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the output settle
-    double firstPosition = SecondsOf(s);
-    auto start = Clock::now();
-    double previous = firstPosition;
-    int largeSteps = 0;
-    int unchangedReads = 0;
+    const ClockReading first = ReadClock(s);
+    ClockReading previous = first;
     int reads = 0;
-    while (Since(start) < 3.0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        double now = SecondsOf(s);
-        ASSERT_GE(now, previous) << "position went backwards";
-        largeSteps += now - previous >= kSmallStep;
-        unchangedReads += now == previous;
+    while (previous.after - first.before < kReadFor) {
+        std::this_thread::sleep_for(kReadEvery);
+        const ClockReading now = ReadClock(s);
         ++reads;
+        ASSERT_GE(now.position, previous.position) << "position went backwards at read " << reads;
+        ExpectFollowsTheSteadyClock(previous, now, "read " + std::to_string(reads));
+        if (HasFailure())
+            break;  // one read's story is enough
         previous = now;
     }
-    double wall = Since(start);
-    EXPECT_NEAR((previous - firstPosition) / wall, 1.0, 0.05) << "position must rise at real-time speed";
-    EXPECT_LT(largeSteps, reads / 20) << "steps of a whole audio block";
-    EXPECT_LT(unchangedReads, reads / 10) << "reads a few ms apart must see the position move";
+    ExpectFollowsTheSteadyClock(first, previous, "first to last read");
 }
 
 TEST_F(LiveAudio, LevelReportsTheRightChannelInTheHighHalf)
@@ -208,15 +244,30 @@ TEST(SilentSink, NoDeviceStillPlaysInRealTimeAndSaysSo)
     HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
     BASS_ChannelPlay(s, FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    double first = SecondsOf(s);
-    auto start = Clock::now();
+    const ClockReading first = ReadClock(s);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    double rate = (SecondsOf(s) - first) / Since(start);
+    const ClockReading second = ReadClock(s);
     BASS_Free();
     SDL_Quit();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    EXPECT_NEAR(rate, 1.0, 0.05);
+    EXPECT_GT(second.position, first.position) << "the clock runs without a device";
+    ExpectFollowsTheSteadyClock(first, second, "a second apart");
     EXPECT_EQ(err.Text(), "No audio output device: playing silently\n");
+}
+
+// Without an audio device the track plays into a silent sink on a thread of
+// its own. The fatal exits leave with status 1 while it runs, not with an abort.
+TEST(SilentSink, AFatalExitWhileItPlaysEndsWithStatusOne)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "nonesuch", 1);
+            BASS_Init(1, 44100, 0, nullptr, nullptr);
+            BASS_Start();
+            PlayMusicResource(kTrackEntry, false);
+            std::exit(1);
+        },
+        testing::ExitedWithCode(1), "No audio output device: playing silently");
 }
 
 TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)

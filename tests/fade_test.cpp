@@ -65,14 +65,16 @@ TEST(FadeCopy, MatchesThePerPixelDefinitionOverFormatsFactorsAndSizes)
     for (const Masks& from : kFormats) {
         for (const Masks& to : kFormats) {
             for (auto [w, h] : sizes) {
-                SDL_Surface* src = RandomImage(from, w, h, static_cast<unsigned>(w * 131 + h));
+                const unsigned seed = static_cast<unsigned>(w * 131 + h);
+                SDL_Surface* src = RandomImage(from, w, h, seed);
                 for (double factor : factors) {
                     SDL_Surface* expected = MakeSurface32(w, h, to.r, to.g, to.b, to.a, 0x5A5A5A5A);
                     SDL_Surface* actual = MakeSurface32(w, h, to.r, to.g, to.b, to.a, 0xA5A5A5A5);
                     ReferenceFadeCopy(expected, src, factor);
                     FadeCopy(actual, src, factor);
                     EXPECT_TRUE(SameRect(expected, actual, w, h))
-                        << from.name << " -> " << to.name << " " << w << "x" << h << " factor " << factor;
+                        << from.name << " -> " << to.name << " " << w << "x" << h << " factor " << factor
+                        << ", pixels from seed " << seed;
                     SDL_FreeSurface(expected);
                     SDL_FreeSurface(actual);
                 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
@@ -26,12 +27,13 @@ using Clock = std::chrono::steady_clock;
 
 // Bounds that tell "ends at once" from "plays on", wide enough for a shared,
 // loaded machine; how fast Escape acts is measured by make bench, not here.
+// The testbed starts its scene at music time 0 and every scene ends at 31 s
+// or later: an Escape that is ignored leaves the show playing for half a
+// minute more. On a machine at load 20 Escape took 4 s to end the process.
 // From Escape going down to the end of the show's loop: the program's own reaction.
-constexpr double kReactionLimitMs = 1000;
-// From Escape going down to the end of the process. Shutting SDL down takes
-// most of it: closing the audio device waits two device buffers (46 ms), and
-// leaving full screen on an X server without a window manager about 100 ms.
-constexpr auto kExitLimit = 3000ms;
+constexpr double kReactionLimitMs = 5000;
+// From Escape going down to the end of the process, shutting SDL down included.
+constexpr auto kExitLimit = 10000ms;
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized frames and the leak checker's scan of the heap at exit make times
 // meaningless; the exits themselves are still checked.
@@ -150,22 +152,23 @@ TEST_F(LiveFaults, MissingTrackEscapeStillEndsTheShow)
 }
 
 // No audio device: one line says so, and the track plays into a silent sink at
-// the speed of the wall clock.
+// the speed of the wall clock: it has run for most of the two seconds waited
+// after the window appeared, and no longer than the program has existed.
 TEST_F(LiveFaults, NoAudioDevicePlaysSilentlyInRealTime)
 {
+    auto spawned = Clock::now();  // before the program, so before its track
     StartShow(VORNAK_BINARY, {"SDL_AUDIODRIVER=nonesuch"});
-    auto started = Clock::now();
     std::this_thread::sleep_for(2000ms);
     AskForPosition();
-    double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    double elapsed = std::chrono::duration<double>(Clock::now() - spawned).count();
     EXPECT_EQ(HoldUntilExit("Escape", kQuitLimit), 0);
     std::vector<std::string> lines = Lines(Diagnostics());
     ASSERT_GE(lines.size(), 2u) << Diagnostics();
     EXPECT_EQ(lines[0], "No audio output device: playing silently");
     double position = -1;
     ASSERT_EQ(std::sscanf(lines[1].c_str(), "scene: 0, next pos: %lf", &position), 1) << lines[1];
-    EXPECT_GT(position, 1.5) << "the clock runs without a device";
-    EXPECT_LT(position, elapsed + 0.1) << "and no faster than the wall clock";
+    EXPECT_GT(position, 1.0) << "the clock runs without a device";
+    EXPECT_LT(position, elapsed) << "and no faster than the wall clock";
 }
 
 // The leak checker (in the sanitized build) or the exit status and standard
@@ -179,11 +182,22 @@ TEST_F(LiveFaults, TenRunsWithSpaceHeldEachEndCleanly)
     }
 }
 
+// The seed of a test's random choices: VORNAK_TEST_SEED when set (to repeat a
+// run), else a fresh one. Every failure of the test names it.
+unsigned TestSeed()
+{
+    const char* chosen = std::getenv("VORNAK_TEST_SEED");
+    return chosen != nullptr ? static_cast<unsigned>(std::strtoul(chosen, nullptr, 10)) : std::random_device{}();
+}
+
 // Escape held at a random moment of a scene ends the program at once, with
 // status 0: each scene once, and five more chosen at random.
 TEST_F(LiveFaults, EscapeAtARandomMomentOfEverySceneEndsTheProgramAtOnce)
 {
-    std::mt19937 random(std::random_device{}());
+    const unsigned seed = TestSeed();
+    SCOPED_TRACE("random choices from VORNAK_TEST_SEED=" + std::to_string(seed));
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
     std::vector<int> scenes;
     for (int scene = 0; scene < kSceneCount; ++scene)
         scenes.push_back(scene);

@@ -130,7 +130,7 @@ TEST_P(CatalogueTest, EntryIsPresentDecodesAndHasItsFormatAndSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueTest, ::testing::ValuesIn(kCatalogue),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CatalogueEntry>& info) { return std::string(info.param.name); });
 
 TEST(Catalogue, TrackIsStereoOggVorbisOf263Point35Seconds)
 {

@@ -12,6 +12,7 @@
 #include "platform/embedded_resources.h"
 #include "platform/resource_store.h"
 #include "show/drawing.h"
+#include "show/schedule.h"
 #include "support/resource_faults.h"
 #include "support/test_support.h"
 
@@ -34,7 +35,7 @@ void EmptyAllSlots(Show& show)
 // before that start.
 void StartScene(ShowRig& rig, int scene, double t)
 {
-    const double T = rig.show.SceneEndTimes[scene - 1] + t;
+    const double T = SceneStartSeconds(scene) + t;
     rig.JumpTo(T);
     rig.keys[SDLK_SPACE] = 1;
     while (rig.show.scene < scene)
@@ -337,12 +338,12 @@ TEST(MissingImages, EveryScenePlaysWithEachOfItsImagesMissing)
         MissingEntry missing(name);
         ShowRig rig;
         for (int scene = 0; scene < kSceneCount; ++scene) {
-            const double start = scene == 0 ? 0 : rig.show.SceneEndTimes[scene - 1];
-            const double end = rig.show.SceneEndTimes[scene];
+            const double start = SceneStartSeconds(scene);
+            const double end = SceneEndSeconds(scene);
             for (int i = 0; i < 5; ++i)
                 rig.Frame(start + (end - start) * i / 5, 40);
         }
-        EXPECT_FALSE(rig.Frame(263.2)) << "the show ends with " << name << " missing";
+        EXPECT_FALSE(rig.Frame(ShowEndSeconds() + 0.2)) << "the show ends with " << name << " missing";
     }
 }
 

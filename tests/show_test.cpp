@@ -2,6 +2,7 @@
 // Return, the animation clock, and the drawing rules every scene shares.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "frame/frame.h"
@@ -33,23 +34,30 @@ TEST(Show, InitStartsSceneZeroWithTheTrackPlaying)
     EXPECT_FALSE(rig.show.Attach(rig.screen));
 }
 
+// The schedule the track was composed to, stated once here: the music time at
+// which each scene ends, seconds; the last one's end is the show's. Everything
+// else reads the show's own table (show/schedule.h); this test holds that
+// table, and the controller that follows it, to these numbers.
+constexpr int kScheduledEnds[] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263};
+
 TEST(Show, SchedulesEachSceneUntilItsEndTime)
 {
-    struct Boundary {
-        double T;        // music time, seconds
-        int scene;       // scene playing after the frame at T
-    };
-    const Boundary steps[] = {
-        {0, 0},      {30.99, 0},   {31, 1},      {40.999, 1}, {41, 2},    {62, 3},    {71.9, 3},
-        {72, 4},     {82, 5},      {123.99, 5},  {124, 6},    {134, 7},   {155, 8},   {165, 9},
-        {186, 10},   {196, 11},    {227, 12},    {238, 13},   {257.9, 13}, {258, 14}, {262.99, 14},
-    };
+    ASSERT_EQ(kSceneCount, static_cast<int>(std::size(kScheduledEnds)));
+    for (int scene = 0; scene < kSceneCount; ++scene)
+        EXPECT_EQ(SceneEndSeconds(scene), kScheduledEnds[scene]) << "scene " << scene;
+    EXPECT_EQ(ShowEndSeconds(), kScheduledEnds[kSceneCount - 1]);
+
+    constexpr double kJustBefore = 0.01;  // seconds
     ShowRig rig;
-    for (const Boundary& b : steps) {
-        EXPECT_TRUE(rig.Frame(b.T));
-        EXPECT_EQ(rig.show.scene, b.scene) << "at T = " << b.T;
+    double start = 0;
+    for (int scene = 0; scene < kSceneCount; ++scene) {
+        for (double T : {start, kScheduledEnds[scene] - kJustBefore}) {
+            EXPECT_TRUE(rig.Frame(T));
+            EXPECT_EQ(rig.show.scene, scene) << "at T = " << T;
+        }
+        start = kScheduledEnds[scene];
     }
-    EXPECT_FALSE(rig.Frame(263)) << "the show ends with the track";
+    EXPECT_FALSE(rig.Frame(start)) << "the show ends with the track";
     EXPECT_FALSE(AnySlotFilled(rig.show));
 }
 

@@ -19,10 +19,8 @@ JOBS=${JOBS:-$(nproc)}
 OUT="$ROOT/BENCHMARKS.md"
 RESULTS=$(mktemp /tmp/vornak-bench-results.XXXXXX)
 WORK=$(mktemp -d /tmp/vornak-bench.XXXXXX)
-XVFB_PID=""
 
 cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$WORK" "$RESULTS"
 }
 trap cleanup EXIT INT TERM
@@ -55,43 +53,24 @@ machine() {
 }
 machine >>"$RESULTS"
 
-# A private X server for the runs that open the display.
-start_xvfb() {
-    for n in 91 92 93 94 95 96 97 98 99; do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-        XVFB_PID=$!
-        for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-            if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-                DISPLAY=":$n"; export DISPLAY
-                return 0
-            fi
-            sleep 0.25
-        done
-        kill "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=""
-    done
-    echo "bench: no X server could be started; the runs under Xvfb are left out" >&2
-    return 1
-}
-
 echo "== Google Benchmark: FadeCopy, drawing every scene, scene changes, the clock"
 nice "$B/vornak-bench" --results="$RESULTS"
 
 echo "== the whole show offline"
 nice "$B/vornak-measure" offline --capture "$B/vornak-capture" --runs "$OFFLINE_RUNS" | tee -a "$RESULTS"
 
-if start_xvfb; then
-    echo "== start-up under Xvfb"
-    nice "$B/vornak-measure" startup --show "$B/vornak" --preload "$B/libvornak-bench-preload.so" \
-        --runs "$STARTUP_RUNS" | tee -a "$RESULTS"
-    echo "== live show and bare flip loop side by side under Xvfb, $LIVE_SECONDS s"
-    nice "$B/vornak-measure" live --show "$B/vornak" --loop "$B/vornak-flip-loop" \
-        --preload "$B/libvornak-bench-preload.so" --seconds "$LIVE_SECONDS" --runs "$LIVE_RUNS" | tee -a "$RESULTS"
-    echo "== Escape at a random moment of every scene under Xvfb, $ESCAPE_RUNS runs"
-    nice "$B/vornak-measure" escape --testbed "$B/tests/vornak-testbed" --loop "$B/vornak-flip-loop" \
-        --runs "$ESCAPE_RUNS" | tee -a "$RESULTS"
-fi
+# Each run that opens the display starts a private Xvfb of its own
+# (harness/x_server.h) and stops it by its process id; without one it says so
+# and its figures are left out.
+echo "== start-up under Xvfb"
+nice "$B/vornak-measure" startup --show "$B/vornak" --preload "$B/libvornak-bench-preload.so" \
+    --runs "$STARTUP_RUNS" | tee -a "$RESULTS"
+echo "== live show and bare flip loop side by side under Xvfb, $LIVE_SECONDS s"
+nice "$B/vornak-measure" live --show "$B/vornak" --loop "$B/vornak-flip-loop" \
+    --preload "$B/libvornak-bench-preload.so" --seconds "$LIVE_SECONDS" --runs "$LIVE_RUNS" | tee -a "$RESULTS"
+echo "== Escape at a random moment of every scene under Xvfb, $ESCAPE_RUNS runs"
+nice "$B/vornak-measure" escape --testbed "$B/tests/vornak-testbed" --loop "$B/vornak-flip-loop" \
+    --runs "$ESCAPE_RUNS" | tee -a "$RESULTS"
 
 if command -v ffmpeg >/dev/null 2>&1; then
     echo "== decoding a video of the show with ffmpeg"

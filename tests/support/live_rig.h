@@ -1,6 +1,7 @@
-// The real program end to end: each test gets its own Xvfb server (800 x 600,
-// the size the full-screen picture is scaled to) and runs the program on it
-// with SDL's dummy audio driver.
+// The real program end to end: each test gets its own Xvfb server and runs the
+// program on it with SDL's dummy audio driver (which the program takes as
+// "plays to no one": the show then runs on its own silent sink, paced by the
+// steady clock).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,26 +12,17 @@
 #include <string>
 #include <vector>
 
-// Starts `argv` with extra environment entries, on X (the test's own dummy video
-// driver is not passed on); standard error goes to `errPath`, or nowhere when empty.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& errPath);
-// Waits up to `limit` for the process; its exit status (128 + signal when
-// killed), or -1 if it is still running.
-int WaitFor(pid_t pid, std::chrono::milliseconds limit);
-std::string ReadFile(const std::string& path);
+#include "harness/process.h"
+#include "harness/x_server.h"
 
 class LiveRig : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // X connections to a fresh Xvfb fail now and then: the connection is
-    // retried, never an assertion.
-    void StartServer();
-    // The display number Xvfb writes on the pipe `fd` once it listens; empty if none.
-    static std::string ReadDisplayNumber(int fd);
-    int Xdo(const std::string& args);
-    // Starts the program (by default the show itself) and waits for its window.
+    int Xdo(const std::string& args) { return server_.Xdo(args); }
+    // Starts the program (by default the show itself) with extra environment
+    // entries and waits for its window; its standard error goes to a file.
     void StartShow(const std::string& binary = VORNAK_BINARY, const std::vector<std::string>& env = {});
     // Holds a key for a while: a quick tap delivers key-down and key-up in the
     // same poll, and the key-state array never shows it held.
@@ -39,8 +31,7 @@ protected:
     // What the program wrote on standard error.
     std::string Diagnostics() { return ReadFile(errPath_); }
 
-    std::string display_;
+    XServer server_;
     std::string errPath_;
-    pid_t server_ = -1;
     pid_t program_ = -1;
 };

@@ -63,6 +63,11 @@ const char* FaultName(Fault fault)
     return "?";
 }
 
+void PrintTo(Fault fault, std::ostream* out)
+{
+    *out << FaultName(fault);
+}
+
 FaultyResources::FaultyResources()
 {
     Activate();
@@ -98,12 +103,6 @@ void FaultyResources::Substitute(const std::string& name, std::vector<unsigned c
     served->second.entry = {served->first.c_str(), start, served->second.bytes.size()};
 }
 
-void FaultyResources::Repair()
-{
-    missing_.clear();
-    served_.clear();
-}
-
 const ResourceEntry* FaultyResources::Lookup(const char* name)
 {
     return installed != nullptr ? installed->Find(name) : EmbeddedEntry(name);
@@ -125,18 +124,13 @@ const ResourceEntry* EmbeddedEntry(const std::string& name)
     return FindEmbeddedEntry(name.c_str());
 }
 
-std::vector<std::string> EntryNames()
-{
-    std::vector<std::string> names;
-    for (const ResourceEntry* entry = EmbeddedResources; entry->name != nullptr; ++entry)
-        names.push_back(entry->name);
-    return names;
-}
-
 std::vector<std::string> ImageEntryNames()
 {
-    std::vector<std::string> names = EntryNames();
-    names.erase(std::remove(names.begin(), names.end(), kTrackEntry), names.end());
+    std::vector<std::string> names;
+    for (const ResourceEntry* entry = EmbeddedResources; entry->name != nullptr; ++entry) {
+        if (std::string(entry->name) != kTrackEntry)
+            names.push_back(entry->name);
+    }
     return names;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ enum class Fault {
 };
 
 const char* FaultName(Fault fault);
+// How tests print a Fault: its name.
+void PrintTo(Fault fault, std::ostream* out);
 
 class FaultyResources {
 public:
@@ -31,8 +34,6 @@ public:
     void Break(const std::string& name, Fault fault);
     // Serves these bytes for the entry instead of its own.
     void Substitute(const std::string& name, std::vector<unsigned char> bytes);
-    // Undoes every Break and Substitute.
-    void Repair();
 
     // Every name looked up through this table, in order.
     std::vector<std::string> lookups;
@@ -53,9 +54,7 @@ private:
 
 // The embedded entry of that name, or null.
 const ResourceEntry* EmbeddedEntry(const std::string& name);
-// Names of every embedded entry, in table order.
-std::vector<std::string> EntryNames();
-// Every entry but the track: the pictures and the icon.
+// Every entry but the track, in table order: the pictures and the icon.
 std::vector<std::string> ImageEntryNames();
 
 // Breaks entries as a text describes them: comma-separated NAME=FAULT, where
