@@ -14,7 +14,8 @@
 #   libpng      libpng licence, static (with the compiler's static zlib)
 #   libogg      BSD-3-Clause, static
 #   libvorbis   BSD-3-Clause, static
-#   googletest  BSD-3-Clause, static (the unit tests under Wine)
+#   googletest  BSD-3-Clause, static (the unit tests under Wine; GoogleMock,
+#               which no test uses, is not built)
 # Their licence texts are copied to share/licenses/<package>/.
 set -eu
 
@@ -158,7 +159,7 @@ build_sdl() {
 build_googletest() {
   dir=$(source_dir googletest)
   run_logged googletest cmake -S "$dir" -B "$work/googletest-build" -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=OFF \
     -DINSTALL_GTEST=ON
   run_logged googletest cmake --build "$work/googletest-build" -j "$jobs"
   run_logged googletest cmake --install "$work/googletest-build"
