@@ -35,7 +35,7 @@ group_packages() {
     windows) echo "
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
       mingw-w64-tools libz-mingw-w64-dev
-      dpkg-dev autoconf automake libtool zip
+      dpkg-dev autoconf automake libtool zip unzip
       wine wine64 xvfb xauth pulseaudio" ;;
     *) echo "tools/setup.sh: no group named $1" >&2; exit 2 ;;
   esac

@@ -16,6 +16,11 @@ host=x86_64-w64-mingw32
 name="vornak-$version-windows"
 stage="$build/package/$name"
 
+# The release day is also the time strip writes into the headers of the
+# program and the DLL, so that the same files give the same zip.
+SOURCE_DATE_EPOCH=$(date -u -d "$released 00:00:00" +%s)
+export SOURCE_DATE_EPOCH
+
 rm -rf "$build/package" "$build/vornak-windows.zip"
 mkdir -p "$stage/licenses/SDL" "$stage/source/libsdl1.2"
 
