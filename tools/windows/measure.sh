@@ -22,6 +22,7 @@ kWidth=800
 kHeight=600
 kSettleSeconds=3
 kSampleSeconds=10
+kStartAttempts=3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vornak-measure.XXXXXX")
 pid=
@@ -77,7 +78,23 @@ first_picture() {
 wait_window() {
   for _ in $(seq 3000); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.02
+  done
+  return 1
+}
+
+# Starts BUILD/$1 and waits for its window named $2. Xvfb refuses a
+# connection now and then, and the program then ends at once without a
+# window: it is started again, up to kStartAttempts times.
+start_with_window() {
+  for _ in $(seq "$kStartAttempts"); do
+    launch "$1"
+    wait_window "$2" && return 0
+    kill -0 "$pid" 2>/dev/null && return 1
+    wait "$pid"
+    pid=
+    wine_prefix_stop
   done
   return 1
 }
@@ -109,8 +126,7 @@ escape_to_end() {
 
 echo "machine: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
-  launch vornak.exe
-  wait_window "VORNAK" || { echo "run $run: no window"; exit 1; }
+  start_with_window vornak.exe "VORNAK" || { echo "run $run: no window"; exit 1; }
   window=$(since "$started")
   picture=$(first_picture)
   show_use=$(processor_use)
@@ -118,8 +134,7 @@ for run in $(seq "$runs"); do
   show_escape=$escaped
   wine_prefix_stop
 
-  launch vornak-flip-loop.exe
-  wait_window "vornak-flip-loop" || { echo "run $run: the loop shows no window"; exit 1; }
+  start_with_window vornak-flip-loop.exe "vornak-flip-loop" || { echo "run $run: the loop shows no window"; exit 1; }
   loop_use=$(processor_use)
   escape_to_end
   loop_escape=$escaped
