@@ -64,3 +64,25 @@ fuzz: setup-test
 
 clean:
 	@rm -rf $(BUILD)
+
+# ---- Windows, cross-built on Debian (tools/windows/) ----
+#   make windows           build-windows/vornak.exe and SDL's DLL beside it
+#   make windows-package   build-windows/vornak-windows.zip
+#   make test-windows      its tests under Wine; the Linux capture tool draws
+#                          the frames its picture is compared with
+WINDOWS_BUILD ?= build-windows
+.PHONY: setup-windows windows windows-package test-windows
+
+setup-windows:
+	@sh tools/setup.sh windows
+
+windows: setup-windows
+	@sh tools/windows/build.sh $(WINDOWS_BUILD)
+
+windows-package: setup-windows
+	@sh tools/windows/build.sh $(WINDOWS_BUILD) windows-package
+
+test-windows: setup-windows setup-test configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vornak-capture
+	@sh tools/windows/build.sh $(WINDOWS_BUILD) all
+	@sh tools/windows/test.sh $(WINDOWS_BUILD)

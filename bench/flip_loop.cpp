@@ -1,10 +1,11 @@
 // The reference of the live show's processor time: the same display, opened
-// the same way with the same flip pacing, filled with one colour and flipped
-// until a quit event (SIGTERM or the window closed) arrives or Escape goes
-// down; it is also the reference of how fast Escape ends a program.
+// the same way with the same flip pacing (the frame's own flip, frame/flip.h),
+// filled with one colour and flipped until a quit event (SIGTERM or the window
+// closed) arrives or Escape goes down; it is also the reference of how fast
+// Escape ends a program. Built on Windows too, where the flips pace themselves.
 #include <SDL.h>
 
-#include <cstdlib>
+#include "frame/flip.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr Uint8 kRed = 0, kGreen = 103, kBlue = 203;
 
 int main(int, char**)
 {
-    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);  // as the show asks for paced flips
+    PrepareFlips();
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         return 1;
     SDL_Surface* screen = SDL_SetVideoMode(kWidth, kHeight, kDepth, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
@@ -31,7 +32,7 @@ int main(int, char**)
                 running = false;
         }
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, kRed, kGreen, kBlue));
-        SDL_Flip(screen);
+        FlipDisplay(screen);
     }
     SDL_Quit();
     return 0;

@@ -1,4 +1,5 @@
-// What the frame asks of the display beyond SDL 1.2's calls.
+// What the frame asks of the display beyond SDL 1.2's calls, one file per
+// system: display_x11.cpp, display_win32.cpp.
 #pragma once
 
 #include <chrono>
@@ -30,3 +31,7 @@ void HideDisplay();
 bool WatchShownPictures();
 // When the display showed new pictures since the last call, oldest first.
 std::vector<std::chrono::steady_clock::time_point> TakeShownPictures();
+
+// The display's refresh rate in Hz, 0 when it is not known; asked only where
+// the frame paces its flips itself (flip_self_paced.cpp).
+int DisplayRefreshHz();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/display.h"
+#include "frame/flip.h"
 #include "frame/presentation.h"
 #include "media/display_format.h"
 #include "platform/audio/bass.h"
@@ -36,13 +37,6 @@ FrameState frame;
 [[noreturn]] void Fatal()
 {
     std::exit(1);
-}
-
-// Flips wait for the display only with this setting of the SDL 1.2 layer;
-// without it the loop would spin. A value the user set is kept.
-void AskForPacedFlips()
-{
-    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
 }
 
 // When SDL cannot reach the display (no X server, or a connection refused for
@@ -133,7 +127,7 @@ void FrameStartUp(const FrameOptions& options)
 {
     OpenMissingStandardStreams();
     frame = FrameState{};
-    AskForPacedFlips();
+    PrepareFlips();
     if (!OpenSdl()) {
         DebugPrint("Unable to open SDL: %s\n", SDL_GetError());
         Fatal();
@@ -184,7 +178,7 @@ FramePassResult FramePass(App& app)
         return FramePassResult::Ended;
     if (app.Draw(frame.screen)) {
         const auto flipCalled = PresentationClock::now();
-        SDL_Flip(frame.screen);
+        FlipDisplay(frame.screen);
         frame.presentation.OnFlip(read, flipCalled, PresentationClock::now());
     }
     for (PresentationClock::time_point shown : TakeShownPictures())

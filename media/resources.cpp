@@ -1,14 +1,14 @@
 #include "media/resources.h"
 
-#include <SDL_image.h>
-
 #include "media/image_prefetch.h"
+#include "media/png_decode.h"
 #include "platform/resource_store.h"
 
 namespace {
 
 struct FoundEntry {
     HGLOBAL handle;
+    const void* bytes;
     DWORD size;
 };
 
@@ -16,8 +16,11 @@ FoundEntry FindBytes(const char* name)
 {
     HRSRC entry = FindResourceA(nullptr, name, RT_RCDATA);
     if (entry == nullptr)
-        return {nullptr, 0};
-    return {LoadResource(nullptr, entry), SizeofResource(nullptr, entry)};
+        return {nullptr, nullptr, 0};
+    HGLOBAL handle = LoadResource(nullptr, entry);
+    if (handle == nullptr)
+        return {nullptr, nullptr, 0};
+    return {handle, LockResource(handle), SizeofResource(nullptr, entry)};
 }
 
 }  // namespace
@@ -25,9 +28,9 @@ FoundEntry FindBytes(const char* name)
 ResourceBytes ReadResource(const char* name)
 {
     FoundEntry res = FindBytes(name);
-    if (res.handle == nullptr)
+    if (res.bytes == nullptr)
         return {nullptr, 0};
-    return {res.handle, res.size};
+    return {res.bytes, res.size};
 }
 
 SDL_Surface* LoadPngResource(const char* name)
@@ -35,13 +38,9 @@ SDL_Surface* LoadPngResource(const char* name)
     if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Png, name))
         return ready;
     FoundEntry res = FindBytes(name);
-    if (res.handle == nullptr)
+    if (res.bytes == nullptr)
         return nullptr;
-    SDL_RWops* stream = SDL_RWFromMem(res.handle, static_cast<int>(res.size));
-    if (stream == nullptr)
-        return nullptr;
-    SDL_Surface* image = IMG_LoadPNG_RW(stream);
-    SDL_RWclose(stream);
+    SDL_Surface* image = DecodePng(res.bytes, res.size);
     FreeResource(res.handle);
     return image;
 }
@@ -51,9 +50,9 @@ SDL_Surface* LoadBmpResource(const char* name)
     if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Bmp, name))
         return ready;
     FoundEntry res = FindBytes(name);
-    if (res.handle == nullptr)
+    if (res.bytes == nullptr)
         return nullptr;
-    SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromMem(res.handle, static_cast<int>(res.size)), 1);
+    SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromMem(const_cast<void*>(res.bytes), static_cast<int>(res.size)), 1);
     FreeResource(res.handle);
     return image;
 }
@@ -61,9 +60,9 @@ SDL_Surface* LoadBmpResource(const char* name)
 HSTREAM PlayMusicResource(const char* name, bool restart)
 {
     FoundEntry res = FindBytes(name);
-    if (res.handle == nullptr)
+    if (res.bytes == nullptr)
         return 0;
-    HSTREAM stream = BASS_StreamCreateFile(TRUE, res.handle, 0, res.size, BASS_STREAM_AUTOFREE);
+    HSTREAM stream = BASS_StreamCreateFile(TRUE, res.bytes, 0, res.size, BASS_STREAM_AUTOFREE);
     BASS_ChannelPlay(stream, restart ? TRUE : FALSE);
     return stream;
 }

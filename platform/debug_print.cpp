@@ -2,7 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/debug_output.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ int DebugPrint(const char* format, ...)
         return 0;
     if (wanted >= kDebugBufferBytes)
         text[kDebugBufferBytes - 2] = '\n';  // cut: keep the line a line
-    std::fputs(text, stderr);
-    std::fflush(stderr);
+    WriteDebugLine(text);
     return 0;
 }

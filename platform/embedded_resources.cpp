@@ -25,6 +25,11 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource)
     return resource != nullptr ? const_cast<unsigned char*>(resource->bytes) : nullptr;
 }
 
+void* LockResource(HGLOBAL data)
+{
+    return data;
+}
+
 BOOL FreeResource(HGLOBAL)
 {
     return FALSE;

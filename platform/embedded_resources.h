@@ -1,7 +1,7 @@
 // The table of every entry the build embeds into the executable (off Windows):
 // generated from resources/resources.rc by tools/embed_resources.cmake. With
-// it come SizeofResource, LoadResource and FreeResource for its entries; a
-// resource store adds FindResourceA.
+// it come SizeofResource, LoadResource, LockResource and FreeResource for its
+// entries; a resource store adds FindResourceA.
 #pragma once
 
 #include <cstddef>

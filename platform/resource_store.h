@@ -1,6 +1,8 @@
 // Named data resources of the executable, by the Windows calls: on Windows the
-// system's own; elsewhere a stand-in over the table the build embeds
-// (embedded_resources.h). Exactly one store is linked into each program.
+// system's own (the build compiles resources.rc into the executable); elsewhere
+// a stand-in over the table the build embeds (embedded_resources.h). Exactly
+// one store is linked into each program. An entry's bytes are
+// LockResource(LoadResource(module, found)).
 #pragma once
 
 #include "platform/win_types.h"
@@ -14,8 +16,11 @@
 HRSRC FindResourceA(HMODULE module, const char* name, const char* type);
 // Size in bytes of a found entry; 0 for null.
 DWORD SizeofResource(HMODULE module, HRSRC resource);
-// The entry's bytes, valid and unchanged for the life of the process.
+// The entry's data handle: here its bytes, valid and unchanged for the life of
+// the process.
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+// The bytes of a loaded entry: the handle itself.
+void* LockResource(HGLOBAL data);
 // Nothing to release: the bytes belong to the executable image.
 BOOL FreeResource(HGLOBAL data);
 #endif

@@ -4,5 +4,8 @@
 // into it.
 #pragma once
 
-// Opens the null device on each of descriptors 0, 1 and 2 that is closed.
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed
+// (standard_streams_posix.cpp). On Windows, writes standard output and error
+// that have no handle to the console the program was started from, if any
+// (standard_streams_win32.cpp).
 void OpenMissingStandardStreams();

@@ -3,7 +3,17 @@
 #pragma once
 
 #ifdef _WIN32
+// windows.h without its min and max macros (they break std::min) and its
+// rarely used parts.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+
+typedef unsigned long long QWORD;  // the audio library's 64-bit type; windows.h has none
 #else
 #include <cstdint>
 

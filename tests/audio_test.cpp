@@ -4,9 +4,6 @@
 // tests run on). Tracks are encoded by the test.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <chrono>
@@ -312,34 +309,19 @@ TEST_P(OutputChoice, SaysWhatItChoseAndTheClockRuns)
 INSTANTIATE_TEST_SUITE_P(Environment, OutputChoice, ::testing::ValuesIn(kChoices),
                          [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
-// Runs `body` in a child process; its exit status, or 128 + the signal.
-template <typename Body>
-int StatusOfChild(Body body)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(99);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Without an audio device the track plays into a silent sink on a thread of
 // its own. The fatal exits leave with status 1 while it runs, not with an abort.
 TEST(SilentSink, AFatalExitWhileItPlaysEndsWithStatusOne)
 {
-    int status = StatusOfChild([] {
-        setenv("SDL_AUDIODRIVER", "nonesuch", 1);
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 2);
-        BASS_Init(1, 44100, 0, nullptr, nullptr);
-        BASS_Start();
-        PlayMusicResource(kTrackEntry, false);
-        std::exit(1);
-    });
-    EXPECT_EQ(status, 1);
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "nonesuch", 1);
+            BASS_Init(1, 44100, 0, nullptr, nullptr);
+            BASS_Start();
+            PlayMusicResource(kTrackEntry, false);
+            std::exit(1);
+        },
+        testing::ExitedWithCode(1), "No audio output device: playing silently");
 }
 
 TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)

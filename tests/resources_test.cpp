@@ -2,7 +2,6 @@
 // the show names: present, decodable, of the listed format and size.
 #include <gtest/gtest.h>
 
-#include <SDL_image.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
@@ -66,7 +65,8 @@ std::string EntryBytes(const char* name)
     HRSRC entry = FindResourceA(nullptr, name, RT_RCDATA);
     if (entry == nullptr)
         return {};
-    return std::string(static_cast<const char*>(LoadResource(nullptr, entry)), SizeofResource(nullptr, entry));
+    return std::string(static_cast<const char*>(LockResource(LoadResource(nullptr, entry))),
+                       SizeofResource(nullptr, entry));
 }
 
 // PNG header facts: colour type (2 RGB, 6 RGBA), bit depth, interlace method.

@@ -14,6 +14,10 @@
 #   package the Debian package (make package) and its tests: the capture tool's
 #           libpng, CPack's dependency computation (dpkg-shlibdeps), the
 #           checkers, and mmdebstrap for the clean Debian root
+#   windows the Windows build: the mingw-w64 cross compiler with posix threads
+#           (std::thread), windres, static zlib for libpng, what building the
+#           libraries from Debian's source packages needs (tools/windows/deps.sh),
+#           and Wine with a display of its own for running the result
 set -e
 
 group_packages() {
@@ -35,6 +39,11 @@ group_packages() {
       fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido" ;;
     package) echo "
       libpng-dev dpkg-dev file lintian appstream python3-debian mmdebstrap" ;;
+    windows) echo "
+      g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+      mingw-w64-tools libz-mingw-w64-dev
+      dpkg-dev autoconf automake libtool zip unzip
+      wine wine64 xvfb xauth pulseaudio" ;;
     *) echo "tools/setup.sh: no group named $1" >&2; exit 2 ;;
   esac
 }

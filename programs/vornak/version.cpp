@@ -1,8 +1,9 @@
 #include "programs/vornak/version.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <vorbis/codec.h>
+
+#include "media/png_decode.h"
 
 #ifndef VORNAK_VERSION
 #error "VORNAK_VERSION comes from the build: the project's version"
@@ -23,11 +24,11 @@ std::string DottedVersion(const SDL_version* version)
 LibraryVersions LinkedLibraryVersions()
 {
     const char* vorbis = vorbis_version_string();
-    return {DottedVersion(SDL_Linked_Version()), DottedVersion(IMG_Linked_Version()), vorbis ? vorbis : "unknown"};
+    return {DottedVersion(SDL_Linked_Version()), PngDecoderVersion(), vorbis ? vorbis : "unknown"};
 }
 
 std::string VersionText(const LibraryVersions& libraries)
 {
-    return std::string("vornak ") + VORNAK_VERSION + "\n" + "Libraries: SDL " + libraries.sdl + ", SDL_image " +
-           libraries.sdlImage + ", " + libraries.vorbis + "\n";
+    return std::string("vornak ") + VORNAK_VERSION + "\n" + "Libraries: SDL " + libraries.sdl + ", " +
+           libraries.pngDecoder + ", " + libraries.vorbis + "\n";
 }

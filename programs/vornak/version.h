@@ -5,9 +5,9 @@
 #include <string>
 
 struct LibraryVersions {
-    std::string sdl;       // "1.2.68"
-    std::string sdlImage;  // "1.2.12"
-    std::string vorbis;    // libvorbis's own text: "Xiph.Org libVorbis 1.3.7"
+    std::string sdl;         // "1.2.68"
+    std::string pngDecoder;  // its name and version: "SDL_image 1.2.12" ("libpng 1.6.39" on Windows)
+    std::string vorbis;      // libvorbis's own text: "Xiph.Org libVorbis 1.3.7"
 };
 
 // Asks the loaded libraries; needs no display and starts nothing.

@@ -199,7 +199,7 @@ TEST(ShowCommandLine, HelpNamesEveryOptionKeyVariableAndStatus)
 
 TEST(ShowVersion, NamesTheProgramAndEachLibrary)
 {
-    EXPECT_EQ(VersionText({"1.2.3", "4.5.6", "Xiph.Org libVorbis 7.8.9"}),
+    EXPECT_EQ(VersionText({"1.2.3", "SDL_image 4.5.6", "Xiph.Org libVorbis 7.8.9"}),
               "vornak " VORNAK_VERSION "\nLibraries: SDL 1.2.3, SDL_image 4.5.6, Xiph.Org libVorbis 7.8.9\n");
 }
 
@@ -208,7 +208,7 @@ TEST(ShowVersion, NamesTheProgramAndEachLibrary)
 TEST(ShowVersion, ReportsTheInstalledLibraries)
 {
     LibraryVersions linked = LinkedLibraryVersions();
-    EXPECT_EQ(linked.sdlImage, VORNAK_TEST_SDL_IMAGE_VERSION);
+    EXPECT_EQ(linked.pngDecoder, VORNAK_TEST_PNG_DECODER);
     EXPECT_NE(linked.vorbis.find(VORNAK_TEST_VORBIS_VERSION), std::string::npos) << linked.vorbis;
     EXPECT_EQ(linked.sdl.rfind("1.2.", 0), 0u) << linked.sdl;
 

@@ -154,12 +154,3 @@ bool BreakAsDescribed(FaultyResources& table, const std::string& description)
     }
     return true;
 }
-
-// The resource store of the test programs: the embedded table, seen through
-// the active FaultyResources if there is one.
-HRSRC FindResourceA(HMODULE module, const char* name, const char* type)
-{
-    if (module != nullptr || name == nullptr || type != RT_RCDATA)
-        return nullptr;
-    return FaultyResources::Lookup(name);
-}

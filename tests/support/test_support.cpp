@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -70,15 +71,20 @@ SdlVideo::~SdlVideo()
     SDL_Quit();
 }
 
+// The file is opened as fopen opens files, so that Text() can read it while
+// descriptor 2 writes it: Windows refuses a second opening of a file that
+// mkstemp made.
 StderrCapture::StderrCapture()
 {
-    char name[] = "/tmp/vornak-stderr-XXXXXX";
-    int fd = mkstemp(name);
-    path_ = name;
+    static int captures = 0;
+    path_ = (std::filesystem::temp_directory_path() /
+             ("vornak-stderr-" + std::to_string(getpid()) + "-" + std::to_string(++captures)))
+                .string();
     std::fflush(stderr);
     savedFd_ = dup(2);
-    dup2(fd, 2);
-    close(fd);
+    FILE* file = std::fopen(path_.c_str(), "w");
+    dup2(fileno(file), 2);
+    std::fclose(file);
 }
 
 StderrCapture::~StderrCapture()
