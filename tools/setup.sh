@@ -18,7 +18,23 @@ MEDIA_PACKAGES="
   librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
   fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido
 "
-[ "$1" = "--media" ] && PACKAGES="$PACKAGES $MEDIA_PACKAGES"
+# Only for the browser build and its tests (--web): Emscripten (clang 14 and
+# binaryen; node runs it), the system's Chromium for headless tests, dpkg-dev
+# and xz-utils for unpacking the Debian source packages tools/web/deps.sh
+# builds with emcc. npm (for the test driver) comes with the machine's nodejs
+# where that is NodeSource's; Debian's npm is added only where it is missing.
+WEB_PACKAGES="
+  emscripten chromium dpkg-dev xz-utils
+"
+for arg in "$@"; do
+  case "$arg" in
+    --media) PACKAGES="$PACKAGES $MEDIA_PACKAGES" ;;
+    --web)
+      PACKAGES="$PACKAGES $WEB_PACKAGES"
+      command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
+      ;;
+  esac
+done
 
 missing=""
 for p in $PACKAGES; do

@@ -48,8 +48,8 @@ em++ -O2 "$out"/obj/*.o "$out/main_page.o" $LIBS --no-entry \
     -sEXPORTED_RUNTIME_METHODS=HEAPU8 -o "$out/offline_page.js"
 cp "$root/tools/web/findings/probe.html" "$out/"
 
-echo "compile (sources, 2 jobs): $(echo "$compile_end - $compile_start" | bc) s"
-echo "assemble embedded resources: $(echo "$embed_end - $embed_start" | bc) s, object $(stat -c %s "$out/obj/embedded_data.o") bytes"
-echo "link: $(echo "$link_end - $link_start" | bc) s"
+echo "compile (sources, 2 jobs): $(awk "BEGIN { printf \"%.1f\", $compile_end - $compile_start }") s"
+echo "assemble embedded resources: $(awk "BEGIN { printf \"%.1f\", $embed_end - $embed_start }") s, object $(stat -c %s "$out/obj/embedded_data.o") bytes"
+echo "link: $(awk "BEGIN { printf \"%.1f\", $link_end - $link_start }") s"
 echo "offline_page.wasm: $(stat -c %s "$out/offline_page.wasm") bytes, gzip -9: $(gzip -9c "$out/offline_page.wasm" | wc -c) bytes, offline_page.js gzip -9: $(gzip -9c "$out/offline_page.js" | wc -c) bytes"
 echo "offline_frames.wasm: $(stat -c %s "$out/offline_frames.wasm") bytes, gzip -9: $(gzip -9c "$out/offline_frames.wasm" | wc -c) bytes"

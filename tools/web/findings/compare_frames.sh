@@ -16,9 +16,11 @@ TIMES="0 0.65 0.7 5 15.3 20.7 25 26.55 27.85 30.9 33 36.4 40.9 41.5 52 62.5 67 7
   227.1 227.5 232.7 238.5 248 258.5 262.9"
 FPS=60
 
-start=$(date +%s.%N)
-node --no-experimental-fetch "$web/offline_frames.js" "$work/wasm" $FPS $TIMES >"$work/wasm.txt"
-wasm_seconds=$(echo "$(date +%s.%N) - $start" | bc)
+# A work folder that already holds the WebAssembly run reuses it.
+if [ ! -s "$work/wasm.txt" ]; then
+    /usr/bin/time -f "%e s wall, %U s user" -o "$work/wasm.time" \
+        node --no-experimental-fetch "$web/offline_frames.js" "$work/wasm" $FPS $TIMES >"$work/wasm.txt"
+fi
 
 echo "| time (s) | frame | scene | desktop vs wasm |"
 echo "|---|---|---|---|"
@@ -35,4 +37,4 @@ for t in $TIMES; do
     echo "| $t | $frame | $scene | $verdict |"
 done
 echo ""
-echo "$same of $total frames byte-identical; wasm run of all $(tail -n 1 "$work/wasm.txt" | cut -d' ' -f2) frames: ${wasm_seconds} s"
+echo "$same of $total frames byte-identical; the WebAssembly run of all $(tail -n 1 "$work/wasm.txt" | cut -d' ' -f2) frames: $(cat "$work/wasm.time" 2>/dev/null)"

@@ -81,6 +81,7 @@ SDL_Surface* Decode(png_structp png, png_infop info, std::vector<png_bytep>& row
     }
     if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);  // png_read_image would do it too, with a warning
     png_read_update_info(png, info);
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     int channels = png_get_channels(png, info);
