@@ -2,8 +2,8 @@
 // depths unpacked, grey expanded, a single fully transparent palette entry
 // (or a tRNS colour of a truecolour image) turned into a colour key, any other
 // palette transparency expanded to RGBA, grey with alpha turned into RGBA; the
-// surface has red in the low byte, an alpha channel when there are 4 channels,
-// and a palette (a grey ramp for grey images) otherwise.
+// surface has red in the low byte and an alpha channel when there are 4
+// channels; 8-bit ones are indexed (a grey ramp for grey images).
 #include <SDL_image.h>
 
 #include <png.h>
@@ -85,7 +85,7 @@ SDL_Surface* Decode(png_structp png, png_infop info, std::vector<png_bytep>& row
     png_read_update_info(png, info);
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     int channels = png_get_channels(png, info);
-    bool truecolour = colourType != PNG_COLOR_TYPE_PALETTE && channels >= 3;
+    bool truecolour = colourType != PNG_COLOR_TYPE_PALETTE;  // grey too: its masks show, its pixels index a ramp
     surface = SDL_CreateRGBSurface(SDL_SWSURFACE, static_cast<int>(width), static_cast<int>(height), depth * channels,
                                    truecolour ? kRed : 0, truecolour ? kGreen : 0, truecolour ? kBlue : 0,
                                    truecolour && channels == 4 ? kAlpha : 0);

@@ -43,6 +43,19 @@ void Sdl2Unlock(Sdl2Surface* surface)
     SDL_UnlockSurface(Real(surface));
 }
 
+int Sdl2GetPalette(Sdl2Surface* surface, uint8_t* rgb)
+{
+    const SDL_Palette* palette = Real(surface)->format->palette;
+    if (palette == NULL)
+        return 0;
+    for (int i = 0; i < palette->ncolors && i < 256; ++i) {
+        rgb[3 * i] = palette->colors[i].r;
+        rgb[3 * i + 1] = palette->colors[i].g;
+        rgb[3 * i + 2] = palette->colors[i].b;
+    }
+    return palette->ncolors < 256 ? palette->ncolors : 256;
+}
+
 int Sdl2SetPalette(Sdl2Surface* surface, const uint8_t* rgb, int first, int count)
 {
     SDL_Palette* palette = Real(surface)->format->palette;

@@ -32,6 +32,9 @@ void Sdl2Free(Sdl2Surface* surface);
 void Sdl2Info(Sdl2Surface* surface, Sdl2SurfaceInfo* info);
 int Sdl2Lock(Sdl2Surface* surface);
 void Sdl2Unlock(Sdl2Surface* surface);
+/* The palette's entries as r, g, b bytes into rgb (room for 256); their count,
+   0 without a palette. */
+int Sdl2GetPalette(Sdl2Surface* surface, uint8_t* rgb);
 int Sdl2SetPalette(Sdl2Surface* surface, const uint8_t* rgb, int first, int count);
 int Sdl2SetColorKey(Sdl2Surface* surface, int on, uint32_t key);
 /* blend: 0 copies, 1 blends per pixel and by alphaMod. */

@@ -21,6 +21,11 @@ struct Surface12 {
     SDL_Palette palette;
     SDL_Color colours[kPaletteSize];
     Sdl2Surface* real;
+    // Masks asked for an indexed surface, which SDL 1.2's format still shows.
+    Uint32 askedMasks[4];
+    // Entries the image loader gave the palette (SDL 1.2 shows that count,
+    // whatever room the palette has); -1: the SDL 2 palette's own count.
+    int givenColours = -1;
 };
 
 // Which SDL 2 surface a 1.2 format belongs to (formats made by the caller,
@@ -52,11 +57,19 @@ void Mirror(Surface12* s)
     f.Rshift = info.shift[0], f.Gshift = info.shift[1], f.Bshift = info.shift[2], f.Ashift = info.shift[3];
     f.Rmask = info.mask[0], f.Gmask = info.mask[1], f.Bmask = info.mask[2], f.Amask = info.mask[3];
     f.palette = info.hasPalette ? &s->palette : nullptr;
+    if (info.hasPalette) {
+        f.Rmask = s->askedMasks[0], f.Gmask = s->askedMasks[1], f.Bmask = s->askedMasks[2], f.Amask = s->askedMasks[3];
+        Uint8 rgb[kPaletteSize * 3];
+        int count = Sdl2GetPalette(s->real, rgb);
+        for (int i = 0; i < count; ++i)
+            s->colours[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0};
+        s->palette.ncolors = s->givenColours >= 0 ? s->givenColours : count;
+    }
 }
 
 // A 1.2 surface around `real`, as SDL 1.2 creates one: per-pixel alpha on
 // when the format has an alpha channel, no colour key.
-SDL_Surface* Wrap(Sdl2Surface* real)
+SDL_Surface* Wrap(Sdl2Surface* real, const Uint32 askedMasks[4] = nullptr)
 {
     if (real == nullptr)
         return nullptr;
@@ -67,6 +80,8 @@ SDL_Surface* Wrap(Sdl2Surface* real)
         return nullptr;
     }
     s->real = real;
+    if (askedMasks != nullptr)
+        std::memcpy(s->askedMasks, askedMasks, sizeof s->askedMasks);
     s->surface.format = &s->format;
     s->surface.hwdata = real;
     s->surface.refcount = 1;
@@ -108,9 +123,14 @@ char errorText[256] = "";
 
 }  // namespace
 
+// Depths of 8 bits and less are always indexed, whatever masks are given.
 SDL_Surface* SDL_CreateRGBSurface(Uint32, int width, int height, int depth, Uint32 Rmask, Uint32 Gmask, Uint32 Bmask,
                                   Uint32 Amask)
 {
+    if (depth <= 8) {
+        const Uint32 asked[4] = {Rmask, Gmask, Bmask, Amask};
+        return Wrap(Sdl2Create(width, height, depth, 0, 0, 0, 0), asked);
+    }
     return Wrap(Sdl2Create(width, height, depth, Rmask, Gmask, Bmask, Amask));
 }
 
@@ -379,5 +399,8 @@ void SDL_CloseAudio() {}
 // For the PNG loader: the palette entries of an indexed surface.
 int SDL12_SetPaletteColours(SDL_Surface* surface, const Uint8* rgb, int count)
 {
-    return Sdl2SetPalette(Real(surface), rgb, 0, count);
+    int result = Sdl2SetPalette(Real(surface), rgb, 0, count);
+    Of(surface)->givenColours = count;
+    Mirror(Of(surface));
+    return result;
 }
