@@ -119,6 +119,15 @@ int main(int argc, char** argv)
             DescribeBlit(factor < 0.5 ? "faded 0.37" : "faded 0.8125", canvas);
             SDL_FreeSurface(canvas);
         }
+        // A canvas in the display's own channel order: the one per-pixel
+        // alpha blit for which x86 SDL2 picks an MMX blitter (same masks).
+        if (shown != nullptr) {
+            SDL_Surface* canvas = SDL_CreateRGBSurface(0, shown->w, shown->h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
+                                                       0xFF000000);
+            FadeCopy(canvas, shown, 0.37);
+            DescribeBlit("display-order canvas 0.37", canvas);
+            SDL_FreeSurface(canvas);
+        }
         SDL_FreeSurface(shown);
     }
     return 0;
