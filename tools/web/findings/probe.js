@@ -1,7 +1,7 @@
 // Serves a build folder on 127.0.0.1 (gzip when asked), opens the probe page in
 // the system's headless Chromium through puppeteer-core and prints the figures
 // as JSON; with --at T also writes the canvas as raw RGBA to OUT.rgba.
-//   node probe.js DIR [--at T OUT]
+//   node probe.js DIR [--at T OUT | --audio [--no-autoplay]]
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -56,13 +56,14 @@ async function main() {
     headless: true,
     userDataDir: profile,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+           '--disable-component-update', '--disable-sync',
+           ...(process.argv.includes('--no-autoplay') ? [] : ['--autoplay-policy=no-user-gesture-required'])],
   });
   const figures = { chromium: await browser.version(), chromiumPid: browser.process().pid };
   try {
     const page = await browser.newPage();
     page.on('console', message => process.stderr.write(`page: ${message.text()}\n`));
-    const query = atIndex > 0 ? `?at=${process.argv[atIndex + 1]}` : '';
+    const query = atIndex > 0 ? `?at=${process.argv[atIndex + 1]}` : process.argv.includes('--audio') ? '?audio' : '';
     const navigationStart = Date.now();
     await page.goto(`http://127.0.0.1:${server.address().port}/probe.html${query}`);
     await page.waitForFunction('window.probe && window.probe.done', { timeout: 600000, polling: 200 });
