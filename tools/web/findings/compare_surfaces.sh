@@ -26,8 +26,17 @@ em++ -O2 -std=c++20 -I"$root" -I"$root/tools/web/sdl12/include" -I"$deps/include
 "$work/surface_dump" $FILES >"$work/desktop.txt"
 # shellcheck disable=SC2086
 node "$work/surface_dump.js" $FILES >"$work/wasm.txt"
-if diff "$work/desktop.txt" "$work/wasm.txt"; then
-    echo "identical: $(grep -c '^[^ ]' "$work/desktop.txt") files, $(wc -l <"$work/desktop.txt") lines"
+# The display-order canvas is the one case where x86 SDL2 blends with MMX
+# ((s*a >> 8) + (d*(255-a) >> 8)) and every other build with plain C
+# (d + ((s-d)*a >> 8)): reported apart, since the show never makes one.
+grep -v 'display-order' "$work/desktop.txt" >"$work/desktop-show.txt"
+grep -v 'display-order' "$work/wasm.txt" >"$work/wasm-show.txt"
+grep 'display-order' "$work/desktop.txt" >"$work/desktop-order.txt" || true
+grep 'display-order' "$work/wasm.txt" >"$work/wasm-order.txt" || true
+apart=$(paste -d '|' "$work/desktop-order.txt" "$work/wasm-order.txt" | awk -F'|' '$1 != $2' | wc -l)
+echo "display-order canvases (MMX on the desktop, C here): $apart of $(wc -l <"$work/desktop-order.txt") blits differ"
+if diff "$work/desktop-show.txt" "$work/wasm-show.txt"; then
+    echo "identical: $(grep -c '^[^ ]' "$work/desktop.txt") files, $(wc -l <"$work/desktop-show.txt") lines"
 else
     echo "differences above"
     exit 1
