@@ -16,7 +16,8 @@ TIMES="0 0.65 0.7 5 15.3 20.7 25 26.55 27.85 30.9 33 36.4 40.9 41.5 52 62.5 67 7
   227.1 227.5 232.7 238.5 248 258.5 262.9"
 FPS=60
 
-# A work folder that already holds the WebAssembly run reuses it.
+# A work folder that already holds the WebAssembly run or a desktop frame
+# reuses them.
 if [ ! -s "$work/wasm.txt" ]; then
     /usr/bin/time -f "%e s wall, %U s user" -o "$work/wasm.time" \
         node --no-experimental-fetch "$web/offline_frames.js" "$work/wasm" $FPS $TIMES >"$work/wasm.txt"
@@ -27,7 +28,8 @@ echo "|---|---|---|---|"
 same=0
 total=0
 for t in $TIMES; do
-    nice "$root/build/vornak-capture" --at "$t" --out "$work/desktop/$t.png" --fps $FPS --quiet
+    [ -s "$work/desktop/$t.png" ] ||
+        nice "$root/build/vornak-capture" --at "$t" --out "$work/desktop/$t.png" --fps $FPS --quiet
     frame=$(awk -v t="$t" '$1 == t { print $2 }' "$work/wasm.txt")
     scene=$(awk -v t="$t" 'BEGIN { split("31 41 62 72 82 124 134 155 165 186 196 227 238 258 263", e, " ");
         for (i = 1; i <= 15; i++) if (t < e[i]) { print i - 1; exit } }')
