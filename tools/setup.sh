@@ -11,6 +11,9 @@
 #   package the Debian package (make package) and its tests: the capture tool's
 #           libpng, CPack's dependency computation (dpkg-shlibdeps), the
 #           checkers, and mmdebstrap for the clean Debian root
+#   web     the browser build and its tests: Emscripten (clang 14, binaryen; node
+#           runs it), the system's Chromium for headless tests, and what
+#           unpacking the Debian source packages tools/web/deps.sh builds needs
 set -e
 
 group_packages() {
@@ -28,6 +31,11 @@ group_packages() {
       fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido" ;;
     package) echo "
       libpng-dev dpkg-dev file lintian appstream python3-debian mmdebstrap" ;;
+    web) echo "
+      emscripten chromium dpkg-dev xz-utils"
+      # npm (for the test driver) comes with the machine's nodejs where that is
+      # NodeSource's; Debian's npm only where there is none.
+      command -v npm >/dev/null 2>&1 || echo npm ;;
     *) echo "tools/setup.sh: no group named $1" >&2; exit 2 ;;
   esac
 }
