@@ -1,6 +1,7 @@
 // SDL 1.2's surface calls over SDL 2: each 1.2 surface mirrors one SDL 2
 // surface (pixels, pitch, format) and keeps the 1.2 flags, colour key and
 // alpha; blits, fills and conversions are SDL 2's own, as on the desktop.
+// Also the memory streams and the error text.
 #include <SDL.h>
 
 #include <cstdio>
@@ -313,54 +314,6 @@ SDL_Surface* SDL_LoadBMP_RW(SDL_RWops* src, int freesrc)
     return image;
 }
 
-// The display.
-namespace {
-SDL_Surface* videoSurface = nullptr;
-}
-
-void (*sdl12PresentHook)(SDL_Surface* screen) = nullptr;
-
-SDL_Surface* SDL_SetVideoMode(int width, int height, int, Uint32)
-{
-    SDL_FreeSurface(videoSurface);
-    videoSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
-    return videoSurface;
-}
-
-SDL_Surface* SDL_GetVideoSurface()
-{
-    return videoSurface;
-}
-
-int SDL_Flip(SDL_Surface* screen)
-{
-    if (sdl12PresentHook != nullptr)
-        sdl12PresentHook(screen);
-    return 0;
-}
-
-int SDL_Init(Uint32 flags)
-{
-    return SDL_InitSubSystem(flags);
-}
-
-int SDL_InitSubSystem(Uint32 flags)
-{
-    if ((flags & SDL_INIT_AUDIO) != 0) {
-        Sdl2SetError("No SDL audio device in the browser build");
-        return -1;
-    }
-    return 0;
-}
-
-void SDL_QuitSubSystem(Uint32) {}
-
-void SDL_Quit()
-{
-    SDL_FreeSurface(videoSurface);
-    videoSurface = nullptr;
-}
-
 char* SDL_GetError()
 {
     std::snprintf(errorText, sizeof errorText, "%s", Sdl2Error());
@@ -385,16 +338,6 @@ int SDL_snprintf(char* text, size_t maxlen, const char* format, ...)
     va_end(args);
     return result;
 }
-
-int SDL_OpenAudio(SDL_AudioSpec*, SDL_AudioSpec*)
-{
-    Sdl2SetError("No SDL audio device in the browser build");
-    return -1;
-}
-
-void SDL_PauseAudio(int) {}
-
-void SDL_CloseAudio() {}
 
 // For the PNG loader: the palette entries of an indexed surface.
 int SDL12_SetPaletteColours(SDL_Surface* surface, const Uint8* rgb, int count)
