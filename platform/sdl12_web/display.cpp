@@ -4,6 +4,7 @@
 // window's caption, icon and cursor are the page's title, icon and the cursor
 // over the canvas. Nothing here reads a canvas back.
 #include <SDL.h>
+#include <wasm_simd128.h>
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,28 @@ Uint32 CanvasPixel(Uint32 pixel, const SDL_PixelFormat& f)
     Uint32 g = (pixel >> f.Gshift) & 0xFF;
     Uint32 b = (pixel >> f.Bshift) & 0xFF;
     return kOpaque | (b << 16) | (g << 8) | r;
+}
+
+bool IsDisplayFormat(const SDL_PixelFormat& f)
+{
+    return f.Rmask == 0x00FF0000 && f.Gmask == 0x0000FF00 && f.Bmask == 0x000000FF;
+}
+
+// The display's format (0x00RRGGBB) to the canvas's, four pixels at a time
+// (WebAssembly SIMD: this file is compiled with -msimd128): red and blue
+// change places, alpha becomes opaque. Per pixel, it would be the frame's
+// largest cost after drawing.
+void ConvertDisplayRow(const Uint32* row, int width, Uint32* out)
+{
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(kOpaque));
+    int x = 0;
+    for (; x + 3 < width; x += 4) {
+        v128_t four = wasm_v128_load(row + x);
+        four = wasm_i8x16_shuffle(four, four, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        wasm_v128_store(out + x, wasm_v128_or(four, opaque));
+    }
+    for (; x < width; ++x)
+        out[x] = kOpaque | ((row[x] & 0xFF) << 16) | (row[x] & 0xFF00) | ((row[x] >> 16) & 0xFF);
 }
 
 // The icon's pixel at (x, y) through its format (indexed or truecolour),
@@ -78,11 +101,16 @@ int SDL_Flip(SDL_Surface* screen)
     }
     canvasPixels.resize(static_cast<size_t>(screen->w) * screen->h);
     const SDL_PixelFormat& format = *screen->format;
-    Uint32* out = canvasPixels.data();
+    bool displayFormat = IsDisplayFormat(format);
     for (int y = 0; y < screen->h; ++y) {
         const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + y * screen->pitch);
+        Uint32* out = canvasPixels.data() + static_cast<size_t>(y) * screen->w;
+        if (displayFormat) {
+            ConvertDisplayRow(row, screen->w, out);
+            continue;
+        }
         for (int x = 0; x < screen->w; ++x)
-            *out++ = CanvasPixel(row[x], format);
+            out[x] = CanvasPixel(row[x], format);
     }
     sdl12_web_present(canvasPixels.data(), screen->w, screen->h);
     return 0;

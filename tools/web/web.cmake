@@ -32,6 +32,9 @@ add_library(vornak_sdl12_web STATIC
     platform/sdl12_web/surface.cpp
     platform/sdl12_web/ticks.cpp
 )
+# The picture's conversion for the canvas uses WebAssembly SIMD (every
+# browser since 2023 has it; the page says so where it is missing).
+set_source_files_properties(platform/sdl12_web/display.cpp PROPERTIES COMPILE_OPTIONS -msimd128)
 target_include_directories(vornak_sdl12_web PUBLIC "${CMAKE_SOURCE_DIR}/platform/sdl12_web/include")
 target_include_directories(vornak_sdl12_web PRIVATE "${VORNAK_WEB_DEPS}/include")
 target_link_libraries(vornak_sdl12_web PUBLIC vornak_web_SDL2 vornak_web_png16 vornak_web_z)

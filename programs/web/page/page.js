@@ -42,9 +42,18 @@
 
   const atText = new URLSearchParams(location.search).get('at');
   const AudioContextType = window.AudioContext || window.webkitAudioContext;
+  // A function that returns an i8x16.popcnt of a splat: valid only where
+  // WebAssembly has SIMD, which the show's picture conversion uses.
+  const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+                                     0, 65, 0, 253, 15, 253, 98, 11]);
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     problem('This browser cannot run WebAssembly, which the show is made of. ' +
             'A recent Firefox, Chrome, Edge or Safari can.');
+    return;
+  }
+  if (!WebAssembly.validate(SIMD_PROBE)) {
+    problem('This browser runs WebAssembly without SIMD, which the show needs. ' +
+            'Firefox and Chrome since 2021 and Safari since 2023 have it.');
     return;
   }
   if (atText === null && !AudioContextType) {
