@@ -1,0 +1,207 @@
+// What the page's tests share: the page served on 127.0.0.1 by a server
+// process of the test's own, the system's Chromium with a private profile,
+// both stopped by their process ids; the capture tool's frames and the
+// canvas's pixels to compare them with.
+//   VORNAK_WEB_SITE   the folder `make web` wrote (default build-web)
+//   VORNAK_CAPTURE    the Linux capture tool (default build/vornak-capture)
+//   VORNAK_TEST_OUT   where the tests leave what they made: the capture tool's
+//                     frames, the page's screenshot (default: a folder in /tmp)
+import {execFile, spawn} from 'node:child_process';
+import fs from 'node:fs';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import zlib from 'node:zlib';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const SITE = process.env.VORNAK_WEB_SITE || path.join(ROOT, 'build-web');
+export const CAPTURE = process.env.VORNAK_CAPTURE || path.join(ROOT, 'build', 'vornak-capture');
+export const TEST_OUT = process.env.VORNAK_TEST_OUT || path.join(os.tmpdir(), 'vornak-web-test');
+fs.mkdirSync(TEST_OUT, {recursive: true});
+const CHROMIUM = process.env.VORNAK_CHROMIUM || '/usr/bin/chromium';
+const puppeteer = createRequire(path.join(ROOT, 'tools', 'web', 'package.json'))('puppeteer-core');
+
+export const WIDTH = 800;    // pixels: the show's picture
+export const HEIGHT = 600;
+export const TRACK_RATE = 44100;   // Hz
+export const FRAME_SECONDS = 1 / 60;
+
+// Flags for a machine without a display, a GPU or a network, and sound
+// without a click (the tests press play all the same).
+const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--autoplay-policy=no-user-gesture-required'];
+// Puppeteer's own flags that keep hidden pages at full speed; a test of a
+// hidden page takes them away.
+const FULL_SPEED_WHEN_HIDDEN = ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+  '--disable-backgrounding-occluded-windows'];
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Kills a child process by its id and waits for it to go.
+async function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  process.kill(child.pid, 'SIGTERM');
+  const timer = setTimeout(() => {
+    if (child.exitCode === null) process.kill(child.pid, 'SIGKILL');
+  }, 5000);
+  await gone;
+  clearTimeout(timer);
+}
+
+// tools/web/serve.mjs on a free port of 127.0.0.1.
+export async function startServer() {
+  const server = spawn(process.execPath, [path.join(ROOT, 'tools', 'web', 'serve.mjs'), SITE, '--port', '0'],
+                       {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((resolve, reject) => {
+    server.stdout.once('data', (data) => resolve(String(data).trim()));
+    server.once('exit', (code) => reject(new Error('serve.mjs ended with status ' + code)));
+  });
+  return {url, stop: () => stopProcess(server)};
+}
+
+// Headless Chromium with a profile of its own, removed when it stops.
+export async function startBrowser({throttleHidden = false} = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vornak-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    userDataDir: profile,
+    args: CHROMIUM_FLAGS,
+    ignoreDefaultArgs: throttleHidden ? FULL_SPEED_WHEN_HIDDEN : [],
+    handleSIGINT: false,
+    handleSIGTERM: false,
+  });
+  const child = browser.process();
+  return {
+    browser,
+    async stop() {
+      await browser.close().catch(() => {});
+      await stopProcess(child);
+      fs.rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+// A page of the browser at `url`, its console lines and errors kept.
+export async function openPage(browser, url, {viewport = {width: WIDTH, height: HEIGHT}} = {}) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  page.consoleLines = [];
+  page.on('console', (message) => page.consoleLines.push(message.text()));
+  page.on('pageerror', (error) => page.consoleLines.push('page error: ' + error.message));
+  await page.goto(url);
+  return page;
+}
+
+export async function waitForState(page, state, timeout) {
+  await page.waitForFunction((wanted) => window.vornakPage && window.vornakPage.state === wanted,
+                             {timeout, polling: 100}, state);
+}
+
+// The canvas's pixels as RGB bytes, row after row (read back by the test;
+// the page itself never reads its canvas); or those of an ImageData the test
+// kept in window[kept].
+export async function canvasRgb(page, kept = null) {
+  const base64 = await page.evaluate((kept) => {
+    const canvas = document.getElementById('picture');
+    const data = kept ? window[kept].data : canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(data.length / 4 * 3);
+    for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
+      rgb[j] = data[i];
+      rgb[j + 1] = data[i + 1];
+      rgb[j + 2] = data[i + 2];
+    }
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 32768) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 32768));
+    return btoa(text);
+  }, kept);
+  return Buffer.from(base64, 'base64');
+}
+
+// An 8-bit RGB PNG without interlacing (what the capture tool writes): its
+// size and pixels, row after row.
+export function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  let offset = 8;
+  let width = 0, height = 0;
+  const data = [];
+  while (offset < bytes.length) {
+    const length = bytes.readUInt32BE(offset);
+    const type = bytes.toString('latin1', offset + 4, offset + 8);
+    const body = bytes.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(file + ': not 8-bit RGB without interlacing');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const left = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const up = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const upLeft = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      rgb[y * stride + x] = (line[x] + predicted) & 0xFF;
+    }
+  }
+  return {width, height, rgb};
+}
+
+// `vornak-capture --at SECONDS` into `file`.
+export function captureStill(seconds, file) {
+  return new Promise((resolve, reject) => {
+    execFile(CAPTURE, ['--at', String(seconds), '--out', file, '--quiet'], (error, stdout, stderr) => {
+      if (error) reject(new Error(`vornak-capture --at ${seconds}: ${error.message} ${stderr}`));
+      else resolve(file);
+    });
+  });
+}
+
+// How many pixels of two RGB pictures differ.
+export function differingPixels(a, b) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) count++;
+  }
+  return count;
+}
+
+// Presses the show's key for long enough that a frame sees it held, as a
+// person's press is (the show reacts to keys held at a frame).
+export async function pressKey(page, key, ms = 150) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+}
+
+// Starts the show with a click on play, once the page is ready.
+export async function play(page, timeout = 60000) {
+  await waitForState(page, 'ready', timeout);
+  await page.click('#play');
+  await waitForState(page, 'playing', timeout);
+}
+
+// Waits until the live show's music time reaches `seconds`.
+export async function waitForMusic(page, seconds, timeout) {
+  await page.waitForFunction((wanted) => window.vornakPage.module._vornak_music_time() >= wanted,
+                             {timeout, polling: 100}, seconds);
+}
