@@ -27,7 +27,6 @@ constexpr double kMostPerPumpSeconds = 1;     // pulled by one timer call at mos
 constexpr double kPumpPeriodMs = 50;
 constexpr int kChunkFrames = 4096;            // about 93 ms per scheduled buffer
 constexpr int kMixedHistoryFrames = 1 << 18;  // about 5.9 s of what was pulled: more than the lead
-constexpr double kMsPerSecond = 1000;
 
 // The page's side. Module.audioContext is the page's context (made on the
 // viewer's gesture, which browsers ask before they play sound); one is made
