@@ -12,9 +12,10 @@
 namespace {
 
 // The largest scene, the first credits page with its 21 animation frames in
-// the display's format, holds about 11 MB; the rest is room for the decoding
-// of an image while the previous one is converted.
-constexpr size_t kReserveBytes = size_t{16} << 20;
+// the display's format, holds about 11 MB, and its images are prepared while
+// the bed's 4 MB are still shown; the rest is room for the decoding of an
+// image while the previous one is converted.
+constexpr size_t kReserveBytes = size_t{24} << 20;
 // Blocks up to this size come from the heap and stay in it when freed.
 constexpr int kHeapBlockLimitBytes = 32 << 20;  // glibc's largest accepted value
 constexpr size_t kPageBytes = 4096;

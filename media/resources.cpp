@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include "media/image_prefetch.h"
 #include "platform/resource_store.h"
 
 namespace {
@@ -31,6 +32,8 @@ ResourceBytes ReadResource(const char* name)
 
 SDL_Surface* LoadPngResource(const char* name)
 {
+    if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Png, name))
+        return ready;
     FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return nullptr;
@@ -45,6 +48,8 @@ SDL_Surface* LoadPngResource(const char* name)
 
 SDL_Surface* LoadBmpResource(const char* name)
 {
+    if (SDL_Surface* ready = PrefetchedOrStandIn(ImageFormat::Bmp, name))
+        return ready;
     FoundEntry res = FindBytes(name);
     if (res.handle == nullptr)
         return nullptr;

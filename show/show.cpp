@@ -21,6 +21,19 @@ bool Held(const Uint8* keyState, SDLKey key)
     return keyState[key] != 0;
 }
 
+// The images a scene loads, in order: its load run with the loaders only
+// noting what they are asked for.
+std::vector<ImageRequest> ImagesOfScene(int scene)
+{
+    if (Schedule[scene].load == nullptr)
+        return {};
+    ImageRequestRecorder recorder;
+    Show dry;
+    Schedule[scene].load(dry);
+    dry.UnloadScene();
+    return recorder.requests;
+}
+
 }  // namespace
 
 bool Show::Attach(SDL_Surface*)
@@ -55,6 +68,7 @@ bool Show::Init()
 void Show::Cleanup()
 {
     UnloadScene();
+    prefetched_.Clear();
 }
 
 bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
@@ -90,6 +104,7 @@ bool Show::Update(Uint32 elapsedMs, const Uint8* keyState)
             return false;
         LoadScene();
     }
+    PrefetchNextScene();
     return true;
 }
 
@@ -117,10 +132,31 @@ double Show::SceneTime() const
     return scene == 0 ? musicTime : musicTime - SceneEndTimes[scene - 1];
 }
 
+void Show::PrefetchNextScene()
+{
+    const int next = scene + 1;
+    if (next >= kSceneCount || musicTime < SceneEndTimes[scene] - kPrefetchSeconds)
+        return;
+    if (prefetchScene_ != next) {
+        prefetched_.Clear();
+        prefetchQueue_ = ImagesOfScene(next);
+        prefetchNext_ = 0;
+        prefetchScene_ = next;
+    }
+    if (prefetchNext_ < prefetchQueue_.size())
+        prefetched_.Prepare(prefetchQueue_[prefetchNext_++]);
+}
+
 void Show::LoadScene()
 {
-    if (Schedule[scene].load != nullptr)
+    if (prefetchScene_ != scene)
+        prefetched_.Clear();
+    if (Schedule[scene].load != nullptr) {
+        UsePrefetchedImages ready(prefetched_);
         Schedule[scene].load(*this);
+    }
+    prefetched_.Clear();  // whatever the scene did not take
+    prefetchScene_ = -1;
     // Once per image, so that no frame pays for a conversion while blitting.
     background = ConvertForDisplay(background);
     for (SDL_Surface*& slot : sprites)

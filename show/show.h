@@ -6,7 +6,11 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "frame/app.h"
+#include "media/image_prefetch.h"
 #include "platform/audio/bass.h"
 #include "show/schedule.h"
 
@@ -35,6 +39,9 @@ public:
     double SceneTime() const;
     // True once the track that played has ended and been freed.
     bool MusicIsOver() const;
+    // In the last seconds of a scene, prepares one more image of the next
+    // scene, so that the change to it only takes what is ready.
+    void PrefetchNextScene();
     // Advances both shake cursors once and returns the offsets they then point at.
     ShakeOffset ShakeStep();
 
@@ -53,4 +60,11 @@ public:
     // Beat state of the opening scene, never reset at scene changes.
     int beatIndex = 0;
     bool shaking = false;
+
+    static constexpr double kPrefetchSeconds = 3.0;   // before a scene's end, music time
+private:
+    PrefetchedImages prefetched_;
+    int prefetchScene_ = -1;                      // the scene whose images are being prepared
+    std::vector<ImageRequest> prefetchQueue_;     // its images not prepared yet
+    size_t prefetchNext_ = 0;                     // index into prefetchQueue_
 };
