@@ -83,6 +83,12 @@ EMSCRIPTEN_KEEPALIVE double vornak_show_seconds()
     return ShowEndSeconds();
 }
 
+// Where scene `scene` ends, seconds of music time.
+EMSCRIPTEN_KEEPALIVE double vornak_scene_end(int scene)
+{
+    return scene >= 0 && scene < kSceneCount ? SceneEndSeconds(scene) : -1;
+}
+
 // The frame on screen at music time `seconds` at the capture tool's frame
 // rate; -1 outside the show (from 0 up to its end).
 EMSCRIPTEN_KEEPALIVE double vornak_still_frame(double seconds)

@@ -12,7 +12,7 @@
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
-import {FRAME_SECONDS, openPage, play, sleep, startBrowser, startServer, TRACK_RATE, waitForMusic,
+import {animationFrameAt, FRAME_SECONDS, openPage, play, sleep, startBrowser, startServer, TRACK_RATE, waitForMusic,
         waitForState} from './support.mjs';
 
 const LOAD_MS = 90000;
@@ -136,9 +136,7 @@ test('the live page: music time at the speaker within a frame, at the audio cloc
       const passes = await page.evaluate(() => window.vornakPage.passes);
       const change = passes.find((p, i) => i > 0 && p.scene === 1 && passes[i - 1].scene === 0);
       assert.ok(markEvent && change, 'the trace or the scene change is missing');
-      const at = markEvent.ts + (change.startMs - mark) * 1000;   // µs on the trace's clock
-      const task = events.find((e) => e.name === 'FireAnimationFrame' && e.ph === 'X' && e.ts <= at &&
-                                      at <= e.ts + e.dur);
+      const task = animationFrameAt(events, 'vornak-trace', mark, change.startMs);
       assert.ok(task && task.tdur !== undefined, 'no animation frame task with its processor time around the change');
       t.diagnostic(`the change's task: ${(task.tdur / 1000).toFixed(1)} ms of processor time, ` +
                    `${(task.dur / 1000).toFixed(1)} ms of wall time; the pass itself ${change.workMs.toFixed(1)} ms`);

@@ -1,105 +1,31 @@
-// What the page's tests share: the page served on 127.0.0.1 by a server
-// process of the test's own, the system's Chromium with a private profile,
-// both stopped by their process ids; the capture tool's frames and the
-// canvas's pixels to compare them with.
+// What the page's tests share beyond harness/chromium.mjs: where the page and
+// the capture tool are, the capture tool's frames and the canvas's pixels to
+// compare them with.
 //   VORNAK_WEB_SITE   the folder `make web` wrote (default build-web)
 //   VORNAK_CAPTURE    the Linux capture tool (default build/vornak-capture)
 //   VORNAK_TEST_OUT   where the tests leave what they made: the capture tool's
 //                     frames, the page's screenshot (default: a folder in /tmp)
-import {execFile, spawn} from 'node:child_process';
+import {execFile} from 'node:child_process';
 import fs from 'node:fs';
-import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 
-export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+import {ROOT, startServer as startServerOf} from '../../harness/chromium.mjs';
+
+export {animationFrameAt, openPage, play, pressKey, sleep, startBrowser, waitForMusic, waitForState}
+  from '../../harness/chromium.mjs';
 export const SITE = process.env.VORNAK_WEB_SITE || path.join(ROOT, 'build-web');
 export const CAPTURE = process.env.VORNAK_CAPTURE || path.join(ROOT, 'build', 'vornak-capture');
 export const TEST_OUT = process.env.VORNAK_TEST_OUT || path.join(os.tmpdir(), 'vornak-web-test');
 fs.mkdirSync(TEST_OUT, {recursive: true});
-const CHROMIUM = process.env.VORNAK_CHROMIUM || '/usr/bin/chromium';
-const puppeteer = createRequire(path.join(ROOT, 'tools', 'web', 'package.json'))('puppeteer-core');
 
 export const WIDTH = 800;    // pixels: the show's picture
 export const HEIGHT = 600;
 export const TRACK_RATE = 44100;   // Hz
 export const FRAME_SECONDS = 1 / 60;
 
-// Flags for a machine without a display, a GPU or a network, and sound
-// without a click (the tests press play all the same).
-const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--autoplay-policy=no-user-gesture-required'];
-// Puppeteer's own flags that keep hidden pages at full speed; a test of a
-// hidden page takes them away.
-const FULL_SPEED_WHEN_HIDDEN = ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-  '--disable-backgrounding-occluded-windows'];
-
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Kills a child process by its id and waits for it to go.
-async function stopProcess(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const gone = new Promise((resolve) => child.once('exit', resolve));
-  process.kill(child.pid, 'SIGTERM');
-  const timer = setTimeout(() => {
-    if (child.exitCode === null) process.kill(child.pid, 'SIGKILL');
-  }, 5000);
-  await gone;
-  clearTimeout(timer);
-}
-
-// tools/web/serve.mjs on a free port of 127.0.0.1.
-export async function startServer() {
-  const server = spawn(process.execPath, [path.join(ROOT, 'tools', 'web', 'serve.mjs'), SITE, '--port', '0'],
-                       {stdio: ['ignore', 'pipe', 'inherit']});
-  const url = await new Promise((resolve, reject) => {
-    server.stdout.once('data', (data) => resolve(String(data).trim()));
-    server.once('exit', (code) => reject(new Error('serve.mjs ended with status ' + code)));
-  });
-  return {url, stop: () => stopProcess(server)};
-}
-
-// Headless Chromium with a profile of its own, removed when it stops.
-export async function startBrowser({throttleHidden = false} = {}) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vornak-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    userDataDir: profile,
-    args: CHROMIUM_FLAGS,
-    ignoreDefaultArgs: throttleHidden ? FULL_SPEED_WHEN_HIDDEN : [],
-    handleSIGINT: false,
-    handleSIGTERM: false,
-  });
-  const child = browser.process();
-  return {
-    browser,
-    async stop() {
-      await browser.close().catch(() => {});
-      await stopProcess(child);
-      fs.rmSync(profile, {recursive: true, force: true});
-    },
-  };
-}
-
-// A page of the browser at `url`, its console lines and errors kept.
-export async function openPage(browser, url, {viewport = {width: WIDTH, height: HEIGHT}} = {}) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
-  page.consoleLines = [];
-  page.on('console', (message) => page.consoleLines.push(message.text()));
-  page.on('pageerror', (error) => page.consoleLines.push('page error: ' + error.message));
-  await page.goto(url);
-  return page;
-}
-
-export async function waitForState(page, state, timeout) {
-  await page.waitForFunction((wanted) => window.vornakPage && window.vornakPage.state === wanted,
-                             {timeout, polling: 100}, state);
-}
+export const startServer = () => startServerOf(SITE);
 
 // The canvas's pixels as RGB bytes, row after row (read back by the test;
 // the page itself never reads its canvas); or those of an ImageData the test
@@ -185,23 +111,3 @@ export function differingPixels(a, b) {
   return count;
 }
 
-// Presses the show's key for long enough that a frame sees it held, as a
-// person's press is (the show reacts to keys held at a frame).
-export async function pressKey(page, key, ms = 150) {
-  await page.keyboard.down(key);
-  await sleep(ms);
-  await page.keyboard.up(key);
-}
-
-// Starts the show with a click on play, once the page is ready.
-export async function play(page, timeout = 60000) {
-  await waitForState(page, 'ready', timeout);
-  await page.click('#play');
-  await waitForState(page, 'playing', timeout);
-}
-
-// Waits until the live show's music time reaches `seconds`.
-export async function waitForMusic(page, seconds, timeout) {
-  await page.waitForFunction((wanted) => window.vornakPage.module._vornak_music_time() >= wanted,
-                             {timeout, polling: 100}, seconds);
-}
