@@ -136,14 +136,17 @@ async function main() {
     say('transfer_bytes', median(loads.map((l) => l.transferBytes)));
 
     const {passes, changes} = await live(chromium.browser, server.url, o.seconds);
-    const work = passes.map((p) => p.workMs);
-    const played = passes[passes.length - 1].music - passes[0].music;
-    say('live_seconds', played);
-    say('frames', passes.length);
+    // The show's last pass finds the track over (music time -1).
+    const shown = passes.filter((p) => p.music >= 0);
+    const work = shown.map((p) => p.workMs);
+    const first = shown[0];
+    const last = shown[shown.length - 1];
+    say('live_seconds', last.music - first.music);
+    say('frames', shown.length);
     say('work_median_ms', median(work));
     say('work_p99_ms', percentile(work, 0.99));
     say('work_max_ms', Math.max(...work));
-    say('pace_wall', played / ((passes[passes.length - 1].startMs - passes[0].startMs) / 1000));
+    say('pace_wall', (last.music - first.music) / ((last.startMs - first.startMs) / 1000));
     say('changes', changes.length);
     if (changes.length > 0) {
       const worst = changes.reduce((w, c) => c.workMs > w.workMs ? c : w);

@@ -10,7 +10,8 @@
 # touched. The versions are pinned so that the key names what is inside; when
 # Debian stops serving one, the fetch fails and the pin below must be raised.
 # libsdl2 is pinned to the version the desktop program runs on, since the
-# browser build blits with its code.
+# browser build blits with its code; sdl2-wasm-simd.patch makes its two
+# hottest loops four pixels wide, with the same arithmetic.
 set -eu
 
 PACKAGES="libogg=1.3.5-3 libvorbis=1.3.7-1 zlib=1:1.2.13.dfsg-1 libpng1.6=1.6.39-2+deb12u5 libsdl2=2.26.5+dfsg-1"
@@ -23,9 +24,10 @@ export NODE_PATH=/usr/share/nodejs
 export NODE_OPTIONS=--no-experimental-fetch
 export EM_FROZEN_CACHE=1
 
+here=$(cd "$(dirname "$0")" && pwd)
 recipe_key()
 {
-    { cat "$0"; emcc --version | head -n 1; } | sha256sum | cut -c1-16
+    { cat "$0" "$here/sdl2-wasm-simd.patch"; emcc --version | head -n 1; } | sha256sum | cut -c1-16
 }
 
 cache_root=${VORNAK_CACHE:-$HOME/.cache/vornak}
@@ -107,8 +109,10 @@ build_zlib()
 
 build_sdl2()
 {
+    patch -d "$(source_dir libsdl2)" -p1 <"$here/sdl2-wasm-simd.patch"
     mkdir -p "$work/sdl2-build"
     cd "$work/sdl2-build"
+    export CFLAGS="$CFLAGS -msimd128"
     # Only the surfaces, blitters, pixel formats, BMP loader and memory
     # streams are used; the browser build has its own page, sound and events.
     emcmake cmake "$(source_dir libsdl2)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Loads PNGs of every colour type, BMPs and some of the show's images natively
 # (Debian's SDL_image 1.2 and sdl12-compat over SDL2) and in WebAssembly (the
-# layer of tools/web/sdl12 over SDL2 built with emcc), converts them for the
+# layer of platform/sdl12_web over SDL2 built with emcc), converts them for the
 # display, blits and fades them, and diffs the two descriptions line for line.
 #   compare_surfaces.sh [WORK_DIR]
 set -eu
@@ -18,9 +18,11 @@ SOURCES="$here/surface_dump.cpp $root/media/display_format.cpp $root/media/fade.
 # shellcheck disable=SC2046
 g++ -O2 -std=c++20 -I"$root" $(pkg-config --cflags sdl SDL_image) $SOURCES $(pkg-config --libs sdl SDL_image) \
     -o "$work/surface_dump"
-emcc -O2 -I"$deps/include" -c "$root/tools/web/sdl12/src/sdl2_bridge.c" -o "$work/sdl2_bridge.o"
-em++ -O2 -std=c++20 -I"$root" -I"$root/tools/web/sdl12/include" -I"$deps/include" $SOURCES \
-    "$root"/tools/web/sdl12/src/*.cpp "$work/sdl2_bridge.o" -L"$deps/lib" -lSDL2 -lpng16 -lz \
+layer="$root/platform/sdl12_web"
+emcc -O2 -I"$deps/include" -c "$layer/sdl2_bridge.c" -o "$work/sdl2_bridge.o"
+em++ -O2 -std=c++20 -msimd128 -I"$root" -I"$layer/include" -I"$deps/include" $SOURCES \
+    "$layer/surface.cpp" "$layer/png_load.cpp" "$layer/ticks.cpp" "$layer/display.cpp" "$layer/events.cpp" \
+    --js-library "$layer/display.js" "$work/sdl2_bridge.o" -L"$deps/lib" -lSDL2 -lpng16 -lz \
     -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -o "$work/surface_dump.js"
 # shellcheck disable=SC2086
 "$work/surface_dump" $FILES >"$work/desktop.txt"
