@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "media/display_format.h"
+#include "show/timeline.h"
 
 struct Colour {
     Uint8 r, g, b;
@@ -37,4 +38,8 @@ void FillScreen(SDL_Surface* screen, Colour colour);
 inline bool InWindow(double t, float a, float b)
 {
     return a <= t && t < b;
+}
+inline bool InWindow(double t, TimeWindow window)
+{
+    return InWindow(t, window.start, window.end);
 }

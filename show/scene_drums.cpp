@@ -7,39 +7,16 @@
 #include "show/drawing.h"
 #include "show/scenes.h"
 #include "show/show.h"
+#include "show/timeline.h"
 
 namespace {
 
 enum DrumsSlot { kCymbal, kSmallDrum, kMiddleDrum, kLargeDrum };
 
-// A hit, [start, end) in seconds of scene time; each lasts 0.15 s.
-struct Hit {
-    float start;
-    float end;
-};
-
-constexpr Hit CymbalHits[] = {
-    {0.00f, 0.15f}, {1.29f, 1.44f}, {2.26f, 2.41f}, {2.59f, 2.74f}, {3.88f, 4.03f}, {4.85f, 5.00f},
-    {5.17f, 5.32f}, {6.46f, 6.61f}, {7.43f, 7.58f}, {7.76f, 7.91f}, {8.89f, 9.04f}, {9.21f, 9.36f},
-};
-constexpr Hit SmallDrumHits[] = {
-    {9.37f, 9.52f},
-};
-// The first four hits fall on the track's beats; the last four continue that grid.
-constexpr Hit MiddleDrumHits[] = {
-    {0.65f, 0.80f}, {1.94f, 2.09f}, {3.23f, 3.38f}, {4.52f, 4.67f}, {5.01f, 5.16f},
-    {5.82f, 5.97f}, {7.11f, 7.26f}, {8.40f, 8.55f}, {9.70f, 9.85f},
-};
-constexpr Hit LargeDrumHits[] = {
-    {0.00f, 0.15f}, {0.32f, 0.47f}, {1.29f, 1.44f}, {1.78f, 1.93f}, {2.59f, 2.74f}, {2.91f, 3.06f},
-    {3.88f, 4.03f}, {4.36f, 4.51f}, {5.17f, 5.32f}, {5.49f, 5.64f}, {6.46f, 6.61f}, {6.95f, 7.10f},
-    {7.76f, 7.91f}, {8.08f, 8.23f}, {9.05f, 9.20f}, {9.37f, 9.52f}, {9.70f, 9.85f},
-};
-
 struct Instrument {
     DrumsSlot slot;
     int homeX, homeY;  // pixels
-    const Hit* hits;
+    const TimeWindow* hits;
     int hitCount;
 };
 
@@ -54,7 +31,7 @@ constexpr Instrument Kit[] = {
 bool IsHit(const Instrument& instrument, double t)
 {
     for (int i = 0; i < instrument.hitCount; ++i) {
-        if (InWindow(t, instrument.hits[i].start, instrument.hits[i].end))
+        if (InWindow(t, instrument.hits[i]))
             return true;
     }
     return false;

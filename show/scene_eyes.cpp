@@ -9,27 +9,13 @@
 #include "show/drawing.h"
 #include "show/scenes.h"
 #include "show/show.h"
+#include "show/timeline.h"
 
 namespace {
 
 enum EyesSlot { kCheese, kMouseLeapingLeft, kPupils, kFace, kCheeseCanvas, kMouseLeapingRight };
 
 constexpr double k = 0.7751938213730989;  // 1 / 1.29 s: turns a span of 1.29 s into 0..1
-
-// Seconds of scene time.
-constexpr float kCheeseFadeIn = 9.37f;
-constexpr float kCheeseShown = 10.66f;
-constexpr float kCheeseFadeOut = 11.64f;
-constexpr float kCheeseGone = 12.93f;
-constexpr float kCheeseOnRight = 14.54f;       // the window bound and the side switch
-constexpr double kCheeseFadeInAgain = 14.54;   // the second fade's origin, double precision
-constexpr float kCheeseShownAgain = 15.83f;
-constexpr float kLeapRight = 10.34f;
-constexpr float kLeapRightEnd = 11.63f;
-constexpr float kLeapLeft = 15.51f;
-constexpr float kLeapLeftEnd = 16.80f;
-constexpr float kSwingStart = 13.25f;
-constexpr float kSwingEnd = 14.54f;
 
 // Pixels.
 constexpr int kCheeseLeftX = 10;
@@ -50,29 +36,29 @@ void DrawCheese(Show& show, SDL_Surface* screen, double t)
 {
     SDL_Surface* cheese = show.sprites[kCheese];
     SDL_Surface* canvas = show.sprites[kCheeseCanvas];
-    const int x = t < kCheeseOnRight ? kCheeseLeftX : kCheeseRightX;
-    if (InWindow(t, kCheeseFadeIn, kCheeseShown))
-        DrawFaded(screen, canvas, cheese, (t - kCheeseFadeIn) * k, x, kCheeseY);
-    else if (InWindow(t, kCheeseShown, kCheeseFadeOut))
+    const int x = t < kCheeseFadesInAgain.start ? kCheeseLeftX : kCheeseRightX;
+    if (InWindow(t, kCheeseFadesIn))
+        DrawFaded(screen, canvas, cheese, (t - kCheeseFadesIn.start) * k, x, kCheeseY);
+    else if (InWindow(t, kCheeseFadesIn.end, kCheeseFadesOut.start))
         DrawImage(screen, cheese, x, kCheeseY);
-    else if (InWindow(t, kCheeseFadeOut, kCheeseGone))
-        DrawFaded(screen, canvas, cheese, 1 - (t - kCheeseFadeOut) * k, x, kCheeseY);
-    else if (InWindow(t, kCheeseOnRight, kCheeseShownAgain))
-        DrawFaded(screen, canvas, cheese, (t - kCheeseFadeInAgain) * k, x, kCheeseY);
-    else if (t >= kCheeseShownAgain)
+    else if (InWindow(t, kCheeseFadesOut))
+        DrawFaded(screen, canvas, cheese, 1 - (t - kCheeseFadesOut.start) * k, x, kCheeseY);
+    else if (InWindow(t, kCheeseFadesInAgain))
+        DrawFaded(screen, canvas, cheese, (t - kCheeseFadesInAgainOrigin) * k, x, kCheeseY);
+    else if (t >= kCheeseFadesInAgain.end)
         DrawImage(screen, cheese, x, kCheeseY);
 }
 
 void DrawLeapingMouse(Show& show, SDL_Surface* screen, double t)
 {
-    if (InWindow(t, kLeapRight, kLeapRightEnd)) {
-        const double m = (t - kLeapRight) * k;
+    if (InWindow(t, kMouseLeapsRight)) {
+        const double m = (t - kMouseLeapsRight.start) * k;
         DrawImage(screen, show.sprites[kMouseLeapingRight], 400 * m + 400, 500 - 300 * m);
-    } else if (InWindow(t, kLeapLeft, kLeapLeftEnd)) {
+    } else if (InWindow(t, kMouseLeapsLeft)) {
         SDL_Surface* mouse = show.sprites[kMouseLeapingLeft];
         if (mouse == nullptr)
             return;
-        const double o = (t - kLeapLeft) * k;
+        const double o = (t - kMouseLeapsLeft.start) * k;
         const int w = mouse->w;
         DrawImage(screen, mouse, (400 - w) - (w + 250) * o, 500 - 300 * o);
     }
@@ -81,10 +67,10 @@ void DrawLeapingMouse(Show& show, SDL_Surface* screen, double t)
 // Radians: the pupils look left, swing right while the cheese is away, then stay.
 double PupilsAngle(double t)
 {
-    if (t < kSwingStart)
+    if (t < kPupilsSwing.start)
         return kPupilsLeft;
-    if (t < kSwingEnd)
-        return (t - kSwingStart) * k * kSwingSpan + kPupilsLeft;
+    if (t < kPupilsSwing.end)
+        return (t - kPupilsSwing.start) * k * kSwingSpan + kPupilsLeft;
     return kPupilsRight;
 }
 

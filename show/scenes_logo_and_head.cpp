@@ -9,19 +9,12 @@
 #include "show/drawing.h"
 #include "show/scenes.h"
 #include "show/show.h"
+#include "show/timeline.h"
 
 namespace {
 
 enum OpeningSlot { kCreature, kCaption, kCaptionCanvas, kCreatureCanvas, kOpeningLogo };
 enum HeadSlot { kHead, kHeadCanvas, kHeadLogo };
-
-// Beats of the track the creature jolts on, seconds of music time.
-constexpr int kBeatCount = 23;
-constexpr float BeatTimes[kBeatCount] = {
-    0.65f, 1.94f, 3.23f, 4.52f, 5.82f, 7.11f, 8.40f, 9.70f, 10.99f, 12.28f, 13.57f, 14.87f,
-    16.16f, 17.45f, 18.75f, 20.04f, 21.33f, 22.62f, 23.92f, 25.21f, 26.50f, 27.80f, 29.09f,
-};
-constexpr float kBeatShakeSeconds = 0.15f;   // a beat shakes until this long after it
 
 constexpr double kSpiralStartRadius = 260;   // pixels
 constexpr double kSpiralShrink = 12.572533663596094;  // pixels per second: 260 -> 0 at the spiral's end

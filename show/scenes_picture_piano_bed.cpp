@@ -6,6 +6,7 @@
 #include "show/drawing.h"
 #include "show/scenes.h"
 #include "show/show.h"
+#include "show/timeline.h"
 
 namespace {
 
@@ -20,26 +21,6 @@ constexpr int kKeysX = 25, kKeysY = 203;
 constexpr int kWhiteKeyWidth = 41, kWhiteKeyHeight = 200;
 constexpr SDL_Rect kLitBlackKey = {468, 203, 22, 124};
 constexpr int kOutlineX = 25, kOutlineY = 200;
-
-constexpr int kNoKey = -1;
-
-// A step of the melody: from `start` (seconds of scene time) until the next
-// step's start, the white keys `first` and `second` (or kNoKey) are lit, or
-// the black key.
-struct MelodyStep {
-    float start;
-    int first;
-    int second;
-    bool blackKey;
-};
-
-constexpr MelodyStep Melody[] = {
-    {0.00f, 3, kNoKey, false},  {0.32f, kNoKey, kNoKey, true}, {0.97f, 5, kNoKey, false},
-    {2.59f, 7, kNoKey, false},  {3.56f, 13, kNoKey, false},    {4.20f, 7, kNoKey, false},
-    {4.52f, 9, kNoKey, false},  {5.82f, 12, kNoKey, false},    {6.46f, 1, kNoKey, false},
-    {7.11f, 7, kNoKey, false},  {7.43f, 8, 9, false},          {8.08f, 10, kNoKey, false},
-    {8.73f, 9, kNoKey, false},  {9.37f, 5, kNoKey, false},     {9.70f, 7, kNoKey, false},
-};
 
 constexpr MelodyStep kSilence = {0, kNoKey, kNoKey, false};
 

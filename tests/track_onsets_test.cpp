@@ -1,6 +1,7 @@
 // The embedded track plays what the pictures show: an audible onset within
-// 10 ms of every hit of the drum kit, every key of the piano, every beat of the
-// opening and every move of the cheese, the mice and the eyes; and while the
+// 10 ms of every event of the show's timeline, the very tables the scenes draw
+// from (every hit of the drum kit, every key of the piano, every beat of the
+// opening and every move of the cheese, the mice and the eyes); and while the
 // mouse head follows the right channel's level, that level swells and drops on
 // every pulse. Only the stretches around the events are decoded.
 #include <gtest/gtest.h>
@@ -11,12 +12,15 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "media/resources.h"
 #include "platform/audio/bass.h"
 #include "platform/resource_store.h"
+#include "show/schedule.h"
+#include "show/timeline.h"
 #include "support/test_support.h"
 
 namespace {
@@ -138,29 +142,30 @@ struct TrackEvent {
     double seconds;  // music time
 };
 
+// Every event of the show's timeline, at its music time.
 std::vector<TrackEvent> EventTable()
 {
     std::vector<TrackEvent> events;
-    for (double t : {0.65, 1.94, 3.23, 4.52, 5.82, 7.11, 8.40, 9.70, 10.99, 12.28, 13.57, 14.87, 16.16, 17.45,
-                     18.75, 20.04, 21.33, 22.62, 23.92, 25.21, 26.50, 27.80, 29.09})
-        events.push_back({"OpeningBeat", t});
-    events.push_back({"CheeseFadesIn", 91.37});
-    events.push_back({"MouseLeapsRight", 92.34});
-    events.push_back({"CheeseFadesOut", 93.64});
-    events.push_back({"EyesSwing", 95.25});
-    events.push_back({"CheeseFadesInAgain", 96.54});
-    events.push_back({"MouseLeapsLeft", 97.51});
-    for (double t : {155.00, 156.29, 157.26, 157.59, 158.88, 159.85, 160.17, 161.46, 162.43, 162.76, 163.89, 164.21})
-        events.push_back({"Cymbal", t});
-    events.push_back({"SmallDrum", 164.37});
-    for (double t : {155.65, 156.94, 158.23, 159.52, 160.01, 160.82, 162.11, 163.40, 164.70})
-        events.push_back({"MiddleDrum", t});
-    for (double t : {155.00, 155.32, 156.29, 156.78, 157.59, 157.91, 158.88, 159.36, 160.17, 160.49, 161.46,
-                     161.95, 162.76, 163.08, 164.05, 164.37, 164.70})
-        events.push_back({"LargeDrum", t});
-    for (double t : {186.00, 186.32, 186.97, 188.59, 189.56, 190.20, 190.52, 191.82, 192.46, 193.11, 193.43,
-                     194.08, 194.73, 195.37, 195.70})
-        events.push_back({"PianoKey", t});
+    for (float beat : BeatTimes)
+        events.push_back({"OpeningBeat", SceneStartSeconds(kOpeningScene) + beat});
+    const double eyes = SceneStartSeconds(kEyesScene);
+    events.push_back({"CheeseFadesIn", eyes + kCheeseFadesIn.start});
+    events.push_back({"MouseLeapsRight", eyes + kMouseLeapsRight.start});
+    events.push_back({"CheeseFadesOut", eyes + kCheeseFadesOut.start});
+    events.push_back({"EyesSwing", eyes + kPupilsSwing.start});
+    events.push_back({"CheeseFadesInAgain", eyes + kCheeseFadesInAgain.start});
+    events.push_back({"MouseLeapsLeft", eyes + kMouseLeapsLeft.start});
+    const struct {
+        const char* what;
+        std::span<const TimeWindow> hits;
+    } kit[] = {{"Cymbal", CymbalHits}, {"SmallDrum", SmallDrumHits}, {"MiddleDrum", MiddleDrumHits},
+               {"LargeDrum", LargeDrumHits}};
+    for (const auto& instrument : kit) {
+        for (const TimeWindow& hit : instrument.hits)
+            events.push_back({instrument.what, SceneStartSeconds(kDrumsScene) + hit.start});
+    }
+    for (const MelodyStep& step : Melody)
+        events.push_back({"PianoKey", SceneStartSeconds(kPianoScene) + step.start});
     return events;
 }
 

@@ -24,7 +24,7 @@ group_packages() {
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
-      xvfb xdotool ffmpeg groff-base
+      xvfb xdotool ffmpeg groff-base python3
       clang libclang-rt-14-dev" ;;
     media) echo "
       librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core

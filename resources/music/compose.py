@@ -6,9 +6,10 @@
 The score is in C major, straight eighths. One eighth is a "pulse" (about
 0.3228 s) and a bar is eight pulses; pulses are counted from the start of the
 track, so bar n begins at pulse 8 n. The events the pictures are timed to
-(beats, leaps, drum hits, piano keys) are listed below in seconds: every one of
-them is also a point of the tempo map, so the music around an event lines up
-with it exactly and the event itself is written at its listed time.
+(beats, leaps, drum hits, piano keys) are read from the show's timeline,
+show/timeline.h, the tables the scenes draw from (timeline.py reads them): every
+one of them is also a point of the tempo map, so the music around an event
+lines up with it exactly and the event itself is written at its listed time.
 
 Every note is placed at an exact time in seconds; the file runs at one tempo
 with 0.1 ms ticks, so nothing moves by more than 0.05 ms.
@@ -19,35 +20,48 @@ import sys
 
 import mido
 
+import timeline
+
 # ---------------------------------------------------------------------------
-# Events the pictures show, in seconds of music time.
+# Events the pictures show, read from the show's own timeline (timeline.py):
+# seconds of music time, or of a scene's time where it says so.
+
+TIMELINE = timeline.read()
 
 # Backbeats of the opening: beats 2 and 4 of bars 0 to 11.
-BEAT_TIMES_S = [0.65, 1.94, 3.23, 4.52, 5.82, 7.11, 8.40, 9.70, 10.99, 12.28, 13.57, 14.87,
-                16.16, 17.45, 18.75, 20.04, 21.33, 22.62, 23.92, 25.21, 26.50, 27.80, 29.09]
+BEAT_TIMES_S = TIMELINE.beats
 FIRST_BEAT_PULSE = 2
 
-# Cheese, leaping mice and eyes: (seconds, the pulse it falls on), in bars 35-37.
+# Cheese, leaping mice and eyes: (seconds, the pulse it falls on), in bars 35-37;
+# each is the start of its window in the timeline.
+EYES_SCENE_START_S = TIMELINE.scene_start("kEyesScene")
 EYES_SCENE_EVENTS = {
-    "cheese_in": (91.37, 283), "leap_right": (92.34, 286), "cheese_out": (93.64, 290),
-    "eyes_swing": (95.25, 295), "cheese_in_again": (96.54, 299), "leap_left": (97.51, 302),
+    event: (round(EYES_SCENE_START_S + TIMELINE.eyes[window][0], 6), pulse)
+    for event, window, pulse in [
+        ("cheese_in", "kCheeseFadesIn", 283), ("leap_right", "kMouseLeapsRight", 286),
+        ("cheese_out", "kCheeseFadesOut", 290), ("eyes_swing", "kPupilsSwing", 295),
+        ("cheese_in_again", "kCheeseFadesInAgain", 299), ("leap_left", "kMouseLeapsLeft", 302)]
 }
 
 # The drum kit: every hit, by instrument, in seconds from the start of its scene.
-DRUM_SCENE_START_S, DRUM_SCENE_END_S, DRUM_SCENE_PULSE = 155.0, 165.0, 480
-CYMBAL_HITS_S = [0.00, 1.29, 2.26, 2.59, 3.88, 4.85, 5.17, 6.46, 7.43, 7.76, 8.89, 9.21]
-SMALL_DRUM_HITS_S = [9.37]
-MIDDLE_DRUM_HITS_S = [0.65, 1.94, 3.23, 4.52, 5.01, 5.82, 7.11, 8.40, 9.70]
-LARGE_DRUM_HITS_S = [0.00, 0.32, 1.29, 1.78, 2.59, 2.91, 3.88, 4.36, 5.17, 5.49, 6.46, 6.95,
-                     7.76, 8.08, 9.05, 9.37, 9.70]
+DRUM_SCENE_START_S, DRUM_SCENE_END_S = TIMELINE.scene_start("kDrumsScene"), TIMELINE.scene_end("kDrumsScene")
+DRUM_SCENE_PULSE = 480
+CYMBAL_HITS_S, SMALL_DRUM_HITS_S, MIDDLE_DRUM_HITS_S, LARGE_DRUM_HITS_S = (
+    [start for start, _ in TIMELINE.drums[table]]
+    for table in ["CymbalHits", "SmallDrumHits", "MiddleDrumHits", "LargeDrumHits"])
 # The cymbal crashes on the downbeats and at the end of the closing fill, and rides between.
 CRASHED_CYMBAL_HITS_S = {0.00, 2.59, 5.17, 7.76, 9.21}
+assert CRASHED_CYMBAL_HITS_S <= set(CYMBAL_HITS_S), "a crash is not one of the cymbal's hits"
 
-# The piano: (seconds from the start of its scene, pitches); each sounds until the next.
-PIANO_SCENE_START_S, PIANO_SCENE_END_S, PIANO_SCENE_PULSE = 186.0, 196.0, 576
-PIANO_NOTES = [(0.00, ["F4"]), (0.32, ["F#5"]), (0.97, ["A4"]), (2.59, ["C5"]), (3.56, ["B5"]),
-               (4.20, ["C5"]), (4.52, ["E5"]), (5.82, ["A5"]), (6.46, ["D4"]), (7.11, ["C5"]),
-               (7.43, ["D5", "E5"]), (8.08, ["F5"]), (8.73, ["E5"]), (9.37, ["A4"]), (9.70, ["C5"])]
+# The piano: (seconds from the start of its scene, pitches); each sounds until
+# the next. The white keys 0 to 13 are C4 to B5; the lone black key, between
+# F5 and G5, is F#5.
+PIANO_SCENE_START_S, PIANO_SCENE_END_S = TIMELINE.scene_start("kPianoScene"), TIMELINE.scene_end("kPianoScene")
+PIANO_SCENE_PULSE = 576
+WHITE_KEY_PITCHES = ["C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5", "E5", "F5", "G5", "A5", "B5"]
+BLACK_KEY_PITCH = "F#5"
+PIANO_NOTES = [(start, [WHITE_KEY_PITCHES[key] for key in keys] + ([BLACK_KEY_PITCH] if black else []))
+               for start, keys, black in TIMELINE.melody]
 
 TRACK_END_S = 263.35
 # Pulse length where no event fixes it (after the piano), and the one the event

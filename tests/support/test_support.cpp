@@ -131,12 +131,15 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
 
 namespace {
 
-// Bounding box of the pixels whose colour is (or, with equal false, is not) `colour`.
-SDL_Rect BoundingBox(SDL_Surface* screen, Rgb colour, bool equal)
+// Bounding box of the pixels of `area` whose colour is (or, with equal false,
+// is not) `colour`.
+SDL_Rect BoundingBox(SDL_Surface* screen, Rgb colour, bool equal, SDL_Rect area)
 {
-    int left = screen->w, top = screen->h, right = -1, bottom = -1;
-    for (int y = 0; y < screen->h; ++y) {
-        for (int x = 0; x < screen->w; ++x) {
+    const int x0 = std::max<int>(area.x, 0), y0 = std::max<int>(area.y, 0);
+    const int x1 = std::min(area.x + area.w, screen->w), y1 = std::min(area.y + area.h, screen->h);
+    int left = x1, top = y1, right = -1, bottom = -1;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
             if ((ColourAt(screen, x, y) == colour) == equal) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -151,14 +154,25 @@ SDL_Rect BoundingBox(SDL_Surface* screen, Rgb colour, bool equal)
             static_cast<Uint16>(bottom - top + 1)};
 }
 
+SDL_Rect WholeScreen(SDL_Surface* screen)
+{
+    return {0, 0, static_cast<Uint16>(screen->w), static_cast<Uint16>(screen->h)};
+}
+
 }  // namespace
 
 SDL_Rect FindColour(SDL_Surface* screen, Rgb colour)
 {
-    return BoundingBox(screen, colour, true);
+    return BoundingBox(screen, colour, true, WholeScreen(screen));
+}
+
+SDL_Rect FindColourIn(SDL_Surface* screen, Rgb colour, int x, int y, int w, int h)
+{
+    return BoundingBox(screen, colour, true,
+                       {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)});
 }
 
 SDL_Rect FindOtherThan(SDL_Surface* screen, Rgb background)
 {
-    return BoundingBox(screen, background, false);
+    return BoundingBox(screen, background, false, WholeScreen(screen));
 }

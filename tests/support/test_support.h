@@ -78,5 +78,7 @@ Rgb ColourAt(SDL_Surface* screen, int x, int y);
 std::ostream& operator<<(std::ostream& out, const Rgb& c);
 // The bounding box of the screen pixels of exactly this colour; w = 0 when none.
 SDL_Rect FindColour(SDL_Surface* screen, Rgb colour);
+// The same within the rectangle (x, y, w, h) of the screen.
+SDL_Rect FindColourIn(SDL_Surface* screen, Rgb colour, int x, int y, int w, int h);
 // The bounding box of the screen pixels of any other colour; w = 0 when none.
 SDL_Rect FindOtherThan(SDL_Surface* screen, Rgb background);
