@@ -86,3 +86,26 @@ test-windows: setup-windows setup-test configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vornak-capture
 	@sh tools/windows/build.sh $(WINDOWS_BUILD) all
 	@sh tools/windows/test.sh $(WINDOWS_BUILD)
+
+# The browser: make web writes $(WEB)/ (the page, its script, its .wasm and
+# their gzip copies) with Emscripten; make serve-web serves it on 127.0.0.1;
+# make test-web drives it in headless Chromium, its frames against the Linux
+# capture tool's.
+WEB ?= build-web
+WEB_PORT ?= 8080
+.PHONY: setup-web web serve-web test-web
+
+setup-web:
+	@sh tools/setup.sh web
+	@[ tools/web/node_modules/.package-lock.json -nt tools/web/package-lock.json ] || \
+		npm ci --prefix tools/web --no-audit --no-fund --loglevel=error
+
+web: setup-web
+	@sh tools/web/build.sh $(WEB) $(BUILD)
+
+serve-web: web
+	@node tools/web/serve.mjs $(WEB) --port $(WEB_PORT)
+
+test-web: web setup-test configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vornak-capture
+	@ctest --test-dir $(WEB)/cmake --output-on-failure --no-tests=error -j $(JOBS)

@@ -59,6 +59,13 @@ constexpr SyncPath kSyncPaths[] = {
 };
 constexpr char kBefore[] = "before.";  // the prefix of the figures before
 constexpr const char* kSyncConditions[] = {"quiet", "load"};
+// The page's targets.
+constexpr double kBytesPerDecimalMb = 1e6;
+constexpr double kWebTransferMbAtMost = 6.5;
+constexpr double kWebFirstFrameMsAtMost = 1500;
+constexpr double kWebWorkMedianMsAtMost = 1;
+constexpr double kWebWorkP99MsAtMost = 4;
+constexpr double kWebChangeFrameMsAtMost = 50;
 
 class Results {
 public:
@@ -561,6 +568,118 @@ void PrintSyncTables(const Results& r)
     }
 }
 
+// The page in headless Chromium (bench/web_measure.mjs), beside the desktop's
+// figures of the same run.
+void WebTransferRow(const Results& r, std::vector<Row>& rows)
+{
+    auto transfer = r.Number("web.transfer_bytes");
+    const std::string what = "The page: what a browser downloads (page, script, module; gzip, headers included)";
+    const std::string target = "≤ 6.5 MB";
+    if (!transfer) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    double mb = *transfer / kBytesPerDecimalMb;
+    std::string reference = "—";
+    std::string ratio = "—";
+    if (auto exe = r.Number("video.show_stripped_bytes")) {
+        reference = "the desktop executable, stripped: " + Short(*exe / kBytesPerDecimalMb) + " MB";
+        ratio = Times(*transfer / *exe);
+    }
+    rows.push_back({what,
+                    Short(mb) + " MB (10⁶ bytes); the module " +
+                        Short(r.Number("web.wasm_bytes").value_or(0) / kBytesPerDecimalMb) +
+                        " MB before compression",
+                    reference, ratio, target, Met(mb <= kWebTransferMbAtMost)});
+}
+
+void WebFirstFrameRow(const Results& r, std::vector<Row>& rows)
+{
+    auto first = r.Number("web.first_frame_ms");
+    const std::string what = "The page: from its start to the first picture on the canvas (127.0.0.1, nothing cached, "
+                             "play pressed as soon as it can be)";
+    const std::string target = "≤ 1.5 s (median)";
+    if (!first) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    std::string ratio = "—";
+    if (auto desktop = r.Number("startup.first_frame_ms")) {
+        reference = "the desktop program under Xvfb, process start to its first frame: " + Ms(*desktop);
+        ratio = Times(*first / *desktop);
+    }
+    rows.push_back({what,
+                    Ms(*first) + " median of " + Fixed(r.Number("web.first_frame_runs").value_or(0), 0) +
+                        " loads, " + Ms(r.Number("web.first_frame_max_ms").value_or(0)) + " at most",
+                    reference, ratio, target, Met(*first <= kWebFirstFrameMsAtMost)});
+}
+
+void WebWorkRow(const Results& r, std::vector<Row>& rows)
+{
+    auto median = r.Number("web.work_median_ms");
+    auto p99 = r.Number("web.work_p99_ms");
+    const std::string what = "The page live in headless Chromium (" + r.Text("web.chromium") + ") for " +
+                             Short(r.Number("web.live_seconds").value_or(0)) +
+                             " s: each frame's work (update, draw, the picture converted and put on the canvas)";
+    const std::string target = "median ≤ 1 ms, 99th percentile ≤ 4 ms";
+    if (!median || !p99) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    std::string ratio = "—";
+    if (auto desktop = r.Number("live.show.work_median_ms")) {
+        reference = "the desktop's live show under Xvfb, its work between flips: " + Ms(*desktop) + " median, " +
+                    Ms(r.Number("live.show.work_max_ms").value_or(0)) + " at most";
+        ratio = Times(*median / *desktop);
+    }
+    rows.push_back({what,
+                    Ms(*median) + " median, " + Ms(*p99) + " at the 99th percentile, " +
+                        Ms(r.Number("web.work_max_ms").value_or(0)) + " at most, over " +
+                        Fixed(r.Number("web.frames").value_or(0), 0) + " frames; music time against the wall clock " +
+                        Fixed(r.Number("web.pace_wall").value_or(0), 4) + "×",
+                    reference, ratio, target,
+                    Met(*median <= kWebWorkMedianMsAtMost && *p99 <= kWebWorkP99MsAtMost)});
+}
+
+void WebChangeRow(const Results& r, std::vector<Row>& rows)
+{
+    auto work = r.Number("web.change_worst_ms");
+    auto gap = r.Number("web.change_gap_worst_ms");
+    const std::string what = "The page live: every scene change of the run";
+    const std::string target = "no frame longer than 50 ms at a scene change";
+    if (!work || !gap) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    auto scene = [&r](const std::string& name) { return Fixed(r.Number(name).value_or(0), 0); };
+    std::string cpu;
+    if (auto worstCpu = r.Number("web.change_cpu_worst_ms"))
+        cpu = "; the processor time of its task (Chromium's trace, " + scene("web.changes_traced") +
+              " changes traced) at most " + Ms(*worstCpu) + " (into scene " + scene("web.change_cpu_worst_scene") + ")";
+    std::string reference = "—";
+    std::string ratio = "—";
+    int worstScene = -1;
+    double worstDesktop = 0;
+    for (int s = 1; s < kSceneCount; ++s) {
+        auto median = r.Number(ChangeName(s) + ".median_ms");
+        if (median && (worstScene < 0 || *median > worstDesktop))
+            worstDesktop = *median, worstScene = s;
+    }
+    if (worstScene >= 0) {
+        reference = "the desktop's slowest change (`BM_SceneChange`): " + Ms(worstDesktop) + " (into scene " +
+                    std::to_string(worstScene) + ")";
+        ratio = Times(*work / worstDesktop);
+    }
+    rows.push_back({what,
+                    scene("web.changes") + " changes; the slowest pass " + Ms(*work) + " (into scene " +
+                        scene("web.change_worst_scene") + ")" + cpu + "; the longest frame at a change " + Ms(*gap) +
+                        " (into scene " + scene("web.change_gap_worst_scene") + ")",
+                    reference, ratio, target,
+                    Met(*work <= kWebChangeFrameMsAtMost && *gap <= kWebChangeFrameMsAtMost)});
+}
+
 void PrintSceneTables(const Results& r)
 {
     auto floor = r.BenchMs("BM_ScreenMemcpy");
@@ -585,16 +704,27 @@ void PrintSceneTables(const Results& r)
     std::printf("The `Update` that frees the old scene's images and loads the new scene's, and the first `Draw` "
                 "after it, repeated; the reference is a 60 Hz frame (16.7 ms). Scene 0 is its load in `Init`, "
                 "part of the start-up.\n\n");
-    std::printf("| Into scene | Median | Slowest | Median ÷ 16.7 ms |\n|---|---|---|---|\n");
+    bool web = r.Number("web.changes").has_value();
+    if (web)
+        std::printf("The page's columns: the live page's pass that changed scene (wall time) and the processor time "
+                    "of the page's task that ran it (Chromium's trace), once each.\n\n");
+    std::printf("| Into scene | Median | Slowest | Median ÷ 16.7 ms |%s\n|---|---|---|---|%s\n",
+                web ? " The page: pass | The page: processor |" : "", web ? "---|---|" : "");
     for (int s = 0; s < kSceneCount; ++s) {
+        std::string page;
+        if (web) {
+            auto pass = r.Number("web.change." + std::to_string(s) + ".work_ms");
+            auto cpu = r.Number("web.change." + std::to_string(s) + ".cpu_ms");
+            page = " " + (pass ? Ms(*pass) : std::string()) + " | " + (cpu ? Ms(*cpu) : std::string()) + " |";
+        }
         auto median = r.Number(ChangeName(s) + ".median_ms");
         auto max = r.Number(ChangeName(s) + ".max_ms");
         if (!median || !max) {
-            std::printf("| %d | %s | | |\n", s, kNotMeasured);
+            std::printf("| %d | %s | | |%s\n", s, kNotMeasured, page.c_str());
             continue;
         }
-        std::printf("| %d | %s | %s | %s |\n", s, Ms(*median).c_str(), Ms(*max).c_str(),
-                    Times(*median / kFrameMs).c_str());
+        std::printf("| %d | %s | %s | %s |%s\n", s, Ms(*median).c_str(), Ms(*max).c_str(),
+                    Times(*median / kFrameMs).c_str(), page.c_str());
     }
 }
 
@@ -645,6 +775,10 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     VideoRow(r, rows);
     EscapeRow(r, rows);
     SyncRows(r, rows);
+    WebTransferRow(r, rows);
+    WebFirstFrameRow(r, rows);
+    WebWorkRow(r, rows);
+    WebChangeRow(r, rows);
     PrintRows(rows);
     PrintSceneTables(r);
     PrintSyncTables(r);

@@ -20,4 +20,7 @@ public:
 
     // Frames of the whole show: those that start before it ends.
     int64_t FrameCount() const;
+    // The frame on screen at music time `seconds` (0 up to the show's end):
+    // the last frame at the end.
+    int64_t StillFrame(double seconds) const;
 };

@@ -10,10 +10,13 @@
 # configures it unless it exists already; JOBS (default: the number of
 # processors) the build's parallelism; BENCH_QUICK=1 shortens the whole-process
 # runs (fewer repeats, 10 s of live show, the sync runs to 32 s of music) for a
-# trial; SYNC_PATHS (default: all four) the sound paths of the sync runs. Runs
-# under nice (the sync runs aside); takes about fifty minutes, more than half
-# of it the eight sync runs (four sound paths, quiet and under load, 197 s of
-# music each). The figures of the last run stay in $BUILD/bench-results.txt.
+# trial; SYNC_PATHS (default: all four) the sound paths of the sync runs.
+# BENCH_WEB (default: build-web) is the page `make web` wrote, measured in
+# headless Chromium when it is there (the whole show live: about five minutes
+# more). Runs under nice (the sync runs aside); takes about fifty-five minutes,
+# more than half of it the eight sync runs (four sound paths, quiet and under
+# load, 197 s of music each). The figures of the last run stay in
+# $BUILD/bench-results.txt.
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -85,6 +88,15 @@ if command -v ffmpeg >/dev/null 2>&1; then
     echo "== decoding a video of the show with ffmpeg"
     nice "$B/vornak-measure" video --capture "$B/vornak-capture" --show "$B/vornak" --dir "$WORK" \
         --seconds "$LIVE_SECONDS" --runs "$VIDEO_RUNS" | tee -a "$RESULTS"
+fi
+
+# The page, where `make web` has built it (BENCH_WEB, default build-web):
+# headless Chromium on 127.0.0.1, the whole show live.
+WEB=${BENCH_WEB:-build-web}
+if [ -f "$WEB/vornak.wasm" ] && [ -d tools/web/node_modules/puppeteer-core ]; then
+    echo "== the page in headless Chromium"
+    if [ "${BENCH_QUICK:-0}" = 1 ]; then WEB_OPTIONS="--seconds $LIVE_SECONDS --runs 3"; else WEB_OPTIONS=""; fi
+    nice node bench/web_measure.mjs "$WEB" $WEB_OPTIONS | tee -a "$RESULTS"
 fi
 
 echo "machine.duration $(( $(date +%s) - STARTED )) s" >>"$RESULTS"

@@ -5,12 +5,17 @@
 #
 # SOURCES_VAR receives the two generated sources. The script is read again when
 # it changes, and the assembly is rebuilt when any embedded file changes.
+# WebAssembly objects (the browser build) want each entry in a data section of
+# its own, with its size (so there, any embedded file changing reconfigures).
 function(embed_resources rc_file out_dir sources_var)
     get_filename_component(rc_dir "${rc_file}" DIRECTORY)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${rc_file}")
     file(STRINGS "${rc_file}" lines REGEX "^[A-Za-z0-9_]+[ \t]+RCDATA[ \t]+\"[^\"]+\"")
 
-    set(asm "/* Generated from ${rc_file}; do not edit. */\n\t.section .rodata\n")
+    set(asm "/* Generated from ${rc_file}; do not edit. */\n")
+    if(NOT EMSCRIPTEN)
+        string(APPEND asm "\t.section .rodata\n")
+    endif()
     set(table "// Generated from ${rc_file}; do not edit.\n#include \"platform/embedded_resources.h\"\n\n")
     set(entries "")
     set(files "")
@@ -22,12 +27,22 @@ function(embed_resources rc_file out_dir sources_var)
             message(FATAL_ERROR "${rc_file}: ${name} names ${path}, which does not exist")
         endif()
         list(APPEND files "${path}")
-        string(APPEND asm "\t.balign 16\n\t.global res_${name}\nres_${name}:\n\t.incbin \"${path}\"\n")
-        string(APPEND asm "\t.global res_${name}_end\nres_${name}_end:\n")
+        if(EMSCRIPTEN)
+            file(SIZE "${path}" size)
+            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")  # its size is in the text
+            string(APPEND asm "\t.section .rodata.res_${name},\"\",@\n\t.p2align 4\n")
+            string(APPEND asm "\t.globl res_${name}\nres_${name}:\n\t.incbin \"${path}\"\n\t.size res_${name}, ${size}\n")
+            string(APPEND asm "\t.globl res_${name}_end\nres_${name}_end:\n\t.size res_${name}_end, 0\n")
+        else()
+            string(APPEND asm "\t.balign 16\n\t.global res_${name}\nres_${name}:\n\t.incbin \"${path}\"\n")
+            string(APPEND asm "\t.global res_${name}_end\nres_${name}_end:\n")
+        endif()
         string(APPEND table "extern \"C\" const unsigned char res_${name}[], res_${name}_end[];\n")
         string(APPEND entries "    {\"${name}\", res_${name}, static_cast<size_t>(res_${name}_end - res_${name})},\n")
     endforeach()
-    string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
+    if(NOT EMSCRIPTEN)
+        string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
+    endif()
     string(APPEND table "\nconst ResourceEntry EmbeddedResources[] = {\n${entries}    {nullptr, nullptr, 0},\n};\n")
 
     file(MAKE_DIRECTORY "${out_dir}")

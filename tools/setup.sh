@@ -18,6 +18,9 @@
 #           (std::thread), windres, static zlib for libpng, what building the
 #           libraries from Debian's source packages needs (tools/windows/deps.sh),
 #           and Wine with a display of its own for running the result
+#   web     the browser build and its tests: Emscripten (clang 14, binaryen; node
+#           runs it), the system's Chromium for headless tests, and what
+#           unpacking the Debian source packages tools/web/deps.sh builds needs
 set -e
 
 group_packages() {
@@ -44,6 +47,11 @@ group_packages() {
       mingw-w64-tools libz-mingw-w64-dev
       dpkg-dev autoconf automake libtool zip unzip
       wine wine64 xvfb xauth pulseaudio" ;;
+    web) echo "
+      emscripten chromium dpkg-dev xz-utils"
+      # npm (for the test driver) comes with the machine's nodejs where that is
+      # NodeSource's; Debian's npm only where there is none.
+      command -v npm >/dev/null 2>&1 || echo npm ;;
     *) echo "tools/setup.sh: no group named $1" >&2; exit 2 ;;
   esac
 }

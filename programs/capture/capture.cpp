@@ -98,7 +98,7 @@ int CaptureStill(const CaptureOptions& o, OfflineShow& capture)
     OutputFile out;  // made first: a path that cannot be written fails before the frames are run
     if (!out.Open(o.out, error))
         return CannotWrite(o.out, error);
-    int64_t frame = std::min(FrameShownAt(o.at, o.fps), capture.FrameCount() - 1);
+    int64_t frame = capture.StillFrame(o.at);
     Progress progress(frame + 1, o.quiet);
     RunTo(capture, frame, progress);
     progress.Finish();
