@@ -56,7 +56,7 @@ set(VORNAK_AUDIO_FILES
 )
 set(VORNAK_PLATFORM_FILES platform/debug_output_stderr.cpp platform/standard_streams_posix.cpp)
 # PNG through the layer's SDL_image rules (platform/sdl12_web/png_load.cpp).
-set(VORNAK_MEDIA_FILES media/png_decode_sdl_image.cpp)
+set(VORNAK_MEDIA_FILES media/png_decode_web.cpp)
 set(VORNAK_MEDIA_LIBRARIES "")
 set(VORNAK_FRAME_FILES frame/browser_loop.cpp frame/display_web.cpp frame/flip_vsync.cpp)
 set(VORNAK_FRAME_LIBRARIES "")
