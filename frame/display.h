@@ -22,7 +22,8 @@ void CoverTheScreen();
 void WatchForLostDisplay();
 
 // Takes the picture off the screen at once, before the slower shutdown
-// (leaving full screen, closing the display) runs.
+// (leaving full screen, closing the display) runs; nothing more is noted of
+// shown pictures after it.
 void HideDisplay();
 
 // Starts noting when the display shows a new picture of the program's window,

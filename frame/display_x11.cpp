@@ -165,13 +165,16 @@ constexpr size_t kMostKeptPictures = 256;
 
 using Clock = std::chrono::steady_clock;
 
-// Watches the window's damage on a connection and a thread of its own. It
-// lives as long as the process: the thread is left running at exit.
+// Watches the window's damage on a connection and a thread of its own, until
+// the display is hidden at the end; the thread is left to the process's exit.
 struct PictureWatch {
     Display* display = nullptr;
     int damageEvent = 0;
     std::mutex lock;
     std::vector<Clock::time_point> shown;
+    // Held while the thread talks to the server; `stopped` is read under it.
+    std::mutex talking;
+    bool stopped = false;
 };
 
 PictureWatch* watch = nullptr;
@@ -193,6 +196,9 @@ void WatchPictures(PictureWatch* w)
     pollfd connection = {ConnectionNumber(w->display), POLLIN, 0};
     for (;;) {
         poll(&connection, 1, kPollMs);
+        std::lock_guard<std::mutex> talking(w->talking);
+        if (w->stopped)
+            return;
         while (XPending(w->display) > 0) {
             XEvent event;
             XNextEvent(w->display, &event);
@@ -245,8 +251,24 @@ void WatchForLostDisplay()
     XSetIOErrorHandler(EndOnLostDisplay);
 }
 
+namespace {
+
+// Once the watch has stopped it sends nothing more: a request about the
+// window's damage after SDL has destroyed the window (and its damage with
+// it) would fail, and Xlib's handler of that error ends the program.
+void StopWatchingPictures()
+{
+    if (watch == nullptr)
+        return;
+    std::lock_guard<std::mutex> talking(watch->talking);
+    watch->stopped = true;
+}
+
+}  // namespace
+
 void HideDisplay()
 {
+    StopWatchingPictures();
     WithSdlWindow([](Display* display, Window window) {
         XUnmapWindow(display, window);
         XFlush(display);
