@@ -34,7 +34,7 @@ std::string NameOf(const std::string& entry)
     return entry.substr(0, entry.find('='));
 }
 
-// This process's environment with the spec's changes (of two entries for one
+// This process's environment with the changes the launch asks for (of two entries for one
 // name, the later wins), built before fork: the
 // child of a process with threads may only call async-signal-safe functions.
 std::vector<std::string> ChildEnvironment(const ProcessSpec& spec)

@@ -42,13 +42,17 @@ public:
 using AudioOutputOpener = std::unique_ptr<AudioOutput> (*)(int rate, AudioFill fill, void* context);
 
 // The output BASS_Init plays through: the one set by AudioUseOutput; else,
-// unless `device` is 0 (no sound), the one VORNAK_AUDIO names ("pulse",
-// "sdl" or "silent"), or else the first that opens of: the sound server's
-// own library (where the build has it, and unless SDL_AUDIODRIVER asks for
-// one of SDL's drivers), SDL's device. Where a device was wanted and none
-// could be opened, the silent sink, with one diagnostic line (then `noDevice`
-// is set).
+// unless `device` is 0 (no sound), the system's (OpenSystemOutput). Where a
+// device was wanted and none could be opened, the silent sink, with one
+// diagnostic line (then `noDevice` is set).
 std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, void* context, bool* noDevice);
+// The system's output, one choice per platform: on the desktop
+// (output_choice.cpp) the one VORNAK_AUDIO names ("pulse", "sdl" or
+// "silent"), or else the first that opens of: the sound server's own library
+// (where the build has it, and unless SDL_AUDIODRIVER asks for one of SDL's
+// drivers), SDL's device; in a page (output_choice_web.cpp) its Web Audio.
+// Null when none opens.
+std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context);
 // An output of the caller's choice for the next BASS_Init instead of a
 // device: offline runs use the manual clock. Null goes back to the device.
 void AudioUseOutput(AudioOutputOpener open);

@@ -1,13 +1,12 @@
+// The desktop's output: the sound server's own, SDL's device, or the silent
+// sink, as the environment asks or as they open.
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/audio/output.h"
-#include "platform/audio/stream.h"
 #include "platform/debug_print.h"
 
 namespace {
-
-AudioOutputOpener chosenOutput = nullptr;
 
 enum class Wanted { Automatic, Server, Sdl, Silent };
 
@@ -57,7 +56,9 @@ std::unique_ptr<AudioOutput> OpenDeviceOutput(int rate, AudioFill fill, void* co
     return nullptr;
 }
 
-std::unique_ptr<AudioOutput> OpenWantedOutput(int rate, AudioFill fill, void* context)
+}  // namespace
+
+std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context)
 {
     const Wanted wanted = WantedOutput();
     if (wanted == Wanted::Silent)
@@ -69,30 +70,4 @@ std::unique_ptr<AudioOutput> OpenWantedOutput(int rate, AudioFill fill, void* co
     if (wanted == Wanted::Server)
         return nullptr;
     return OpenDeviceOutput(rate, fill, context);
-}
-
-}  // namespace
-
-DWORD AudioOutput::Level(AudioStream& stream, int64_t position)
-{
-    return stream.PeakLevel(position);
-}
-
-void AudioUseOutput(AudioOutputOpener open)
-{
-    chosenOutput = open;
-}
-
-std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, void* context, bool* noDevice)
-{
-    *noDevice = false;
-    if (chosenOutput != nullptr)
-        return chosenOutput(rate, fill, context);
-    if (device != 0) {
-        if (auto output = OpenWantedOutput(rate, fill, context))
-            return output;
-    }
-    *noDevice = true;
-    DebugPrint("No audio output device: playing silently\n");
-    return OpenSilentSink(rate, fill, context);
 }
