@@ -234,9 +234,16 @@ TEST_F(LiveAudio, BytesThatAreNotOggVorbisGiveHandleZero)
     EXPECT_FALSE(BASS_ChannelPlay(0, FALSE));
 }
 
-TEST(SilentSink, NoDeviceStillPlaysInRealTimeAndSaysSo)
+// Plays 3 s of a quiet track through the output BASS_Init chooses and reads
+// its clock 200 ms in and again `apart` later; what was said on standard
+// error goes to `said`.
+struct TwoReadings {
+    ClockReading first;
+    ClockReading second;
+    std::string said;
+};
+TwoReadings ReadTheClockOfAQuietTrack(std::chrono::milliseconds apart)
 {
-    setenv("SDL_AUDIODRIVER", "nonesuch", 1);
     SDL_Init(0);
     StderrCapture err;
     BASS_Init(1, kRate, 0, nullptr, nullptr);
@@ -245,15 +252,24 @@ TEST(SilentSink, NoDeviceStillPlaysInRealTimeAndSaysSo)
     HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
     BASS_ChannelPlay(s, FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const ClockReading first = ReadClock(s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const ClockReading second = ReadClock(s);
+    TwoReadings readings;
+    readings.first = ReadClock(s);
+    std::this_thread::sleep_for(apart);
+    readings.second = ReadClock(s);
     BASS_Free();
     SDL_Quit();
+    readings.said = err.Text();
+    return readings;
+}
+
+TEST(SilentSink, NoDeviceStillPlaysInRealTimeAndSaysSo)
+{
+    setenv("SDL_AUDIODRIVER", "nonesuch", 1);
+    const auto [first, second, said] = ReadTheClockOfAQuietTrack(std::chrono::milliseconds(1000));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_GT(second.position, first.position) << "the clock runs without a device";
     ExpectFollowsTheSteadyClock(first, second, "a second apart");
-    EXPECT_EQ(err.Text(), "No audio output device: playing silently\n");
+    EXPECT_EQ(said, "No audio output device: playing silently\n");
 }
 
 // The environment's choice of output, where no sound server answers: a
@@ -289,21 +305,9 @@ TEST_P(OutputChoice, SaysWhatItChoseAndTheClockRuns)
     const ChoiceCase& c = GetParam();
     setenv("VORNAK_AUDIO", c.vornakAudio, 1);
     setenv("SDL_AUDIODRIVER", c.sdlDriver, 1);
-    SDL_Init(0);
-    StderrCapture err;
-    BASS_Init(1, kRate, 0, nullptr, nullptr);
-    BASS_Start();
-    std::string track = EncodeTrack(3 * kRate, Quiet);
-    HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
-    BASS_ChannelPlay(s, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const ClockReading first = ReadClock(s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const ClockReading second = ReadClock(s);
-    BASS_Free();
-    SDL_Quit();
+    const auto [first, second, said] = ReadTheClockOfAQuietTrack(std::chrono::milliseconds(500));
     EXPECT_GT(second.position, first.position) << "the clock runs, whatever plays";
-    EXPECT_EQ(err.Text(), c.said);
+    EXPECT_EQ(said, c.said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Environment, OutputChoice, ::testing::ValuesIn(kChoices),
