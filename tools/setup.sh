@@ -74,5 +74,7 @@ echo "Installing:$missing"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+# Another apt at work (a second checkout's set-up) is waited for, not failed on.
+LOCK_WAIT="-o DPkg::Lock::Timeout=900"
+$SUDO apt-get $LOCK_WAIT update -qq
+$SUDO apt-get $LOCK_WAIT install -y -qq --no-install-recommends $missing >/dev/null
