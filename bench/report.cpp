@@ -66,6 +66,9 @@ constexpr double kWebFirstFrameMsAtMost = 1500;
 constexpr double kWebWorkMedianMsAtMost = 1;
 constexpr double kWebWorkP99MsAtMost = 4;
 constexpr double kWebChangeFrameMsAtMost = 50;
+constexpr double kWebSecondVisitBytesBelow = 50000;
+constexpr double kBytesPerKb = 1000;
+constexpr double kWebThrottledMusicErrorMsAtMost = kFrameMs;
 
 class Results {
 public:
@@ -634,13 +637,74 @@ void WebWorkRow(const Results& r, std::vector<Row>& rows)
                     Ms(r.Number("live.show.work_max_ms").value_or(0)) + " at most";
         ratio = Times(*median / *desktop);
     }
+    std::string put;
+    if (auto putMedian = r.Number("web.put_median_ms"))
+        put = "; of it the canvas's `putImageData` " + Ms(*putMedian) + " median, " +
+              Ms(r.Number("web.put_p99_ms").value_or(0)) + " at the 99th percentile";
+    std::string dropped;
+    if (auto count = r.Number("web.dropped"))
+        dropped = "; " + Fixed(*count, 0) + " of " + Fixed(r.Number("web.display_frames").value_or(0), 0) +
+                  " display frames without a new picture";
     rows.push_back({what,
                     Ms(*median) + " median, " + Ms(*p99) + " at the 99th percentile, " +
                         Ms(r.Number("web.work_max_ms").value_or(0)) + " at most, over " +
-                        Fixed(r.Number("web.frames").value_or(0), 0) + " frames; music time against the wall clock " +
-                        Fixed(r.Number("web.pace_wall").value_or(0), 4) + "×",
+                        Fixed(r.Number("web.frames").value_or(0), 0) + " frames" + put + dropped +
+                        "; music time against the wall clock " + Fixed(r.Number("web.pace_wall").value_or(0), 4) + "×",
                     reference, ratio, target,
                     Met(*median <= kWebWorkMedianMsAtMost && *p99 <= kWebWorkP99MsAtMost)});
+}
+
+void WebSecondVisitRow(const Results& r, std::vector<Row>& rows)
+{
+    auto second = r.Number("web.second_visit_bytes");
+    const std::string what = "The page: a second visit, until it can play (the browser's cache; the page itself "
+                             "asked again, headers included)";
+    const std::string target = "< 50 kB";
+    if (!second) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    std::string ratio = "—";
+    if (auto first = r.Number("web.first_visit_bytes"); first && *first > 0) {
+        reference = "the first visit, its cache empty: " + Short(*first / kBytesPerDecimalMb) + " MB";
+        ratio = Times(*second / *first);
+    }
+    rows.push_back({what, Short(*second / kBytesPerKb) + " kB (10³ bytes)", reference, ratio, target,
+                    Met(*second < kWebSecondVisitBytesBelow)});
+}
+
+void WebThrottledRow(const Results& r, std::vector<Row>& rows)
+{
+    auto error = r.Number("web.throttled.music_error_max_ms");
+    auto gaps = r.Number("web.throttled.sound_gaps");
+    const std::string what = "The page live with its processor slowed " +
+                             Fixed(r.Number("web.throttled.rate").value_or(0), 0) +
+                             "× (a phone's; `Emulation.setCPUThrottlingRate`) for " +
+                             Short(r.Number("web.throttled.seconds").value_or(0)) +
+                             " s of music: each frame's music time against the sound heard then (the page's audio "
+                             "timestamps), and the display frames it leaves without a new picture";
+    const std::string target = "every frame's music time within a frame (16.7 ms) of the sound, no gap in the sound: "
+                               "frames dropped rather than falling behind";
+    if (!error || !gaps) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    if (auto dropped = r.Number("web.dropped"))
+        reference = "not slowed (the live run above): " + Fixed(*dropped, 0) + " of " +
+                    Fixed(r.Number("web.display_frames").value_or(0), 0) + " display frames without a new picture";
+    double frames = r.Number("web.throttled.display_frames").value_or(0);
+    double dropped = r.Number("web.throttled.dropped").value_or(0);
+    rows.push_back({what,
+                    Ms(r.Number("web.throttled.music_error_median_ms").value_or(0)) + " off median, " + Ms(*error) +
+                        " at most, over " + Fixed(r.Number("web.throttled.frames").value_or(0), 0) + " frames; " +
+                        Fixed(*gaps, 0) + " gaps in the sound; " + Fixed(dropped, 0) + " of " + Fixed(frames, 0) +
+                        " display frames without a new picture (" + Short(frames > 0 ? 100 * dropped / frames : 0) +
+                        " %); each frame's work " + Ms(r.Number("web.throttled.work_median_ms").value_or(0)) +
+                        " median, " + Ms(r.Number("web.throttled.work_p99_ms").value_or(0)) +
+                        " at the 99th percentile",
+                    reference, "—", target, Met(*error <= kWebThrottledMusicErrorMsAtMost && *gaps == 0)});
 }
 
 void WebChangeRow(const Results& r, std::vector<Row>& rows)
@@ -776,8 +840,10 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     EscapeRow(r, rows);
     SyncRows(r, rows);
     WebTransferRow(r, rows);
+    WebSecondVisitRow(r, rows);
     WebFirstFrameRow(r, rows);
     WebWorkRow(r, rows);
+    WebThrottledRow(r, rows);
     WebChangeRow(r, rows);
     PrintRows(rows);
     PrintSceneTables(r);

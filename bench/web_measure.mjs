@@ -1,30 +1,40 @@
 // The page's figures for `make bench`, as "name value" lines on standard
-// output for bench/report.cpp: what a browser downloads, the first frame after
-// the page starts, and the live show's frame work and scene changes, in
-// headless Chromium with the page on 127.0.0.1.
-//   node bench/web_measure.mjs SITE [--seconds S] [--runs N]
+// output for bench/report.cpp: what a browser downloads on a first and on a
+// second visit, the first frame after the page starts, the live show's frame
+// work (the canvas's putImageData apart) and scene changes, and the live show
+// on a processor slowed four times, in headless Chromium with the page on
+// 127.0.0.1.
+//   node bench/web_measure.mjs SITE [--seconds S] [--runs N] [--throttled-seconds T]
 // S (default: the whole show) is how long the live show plays; N (default 5)
-// how many fresh loads of the page the first frame is timed over. A scene
-// change is timed twice: its pass's wall time, which the machine's other work
-// stretches, and the processor time of the page's task that ran it (Chromium's
-// trace), which it does not.
+// how many fresh loads of the page the first frame is timed over; T (default
+// 45, past two scene changes) how far the slowed show plays. A scene change is
+// timed twice: its pass's wall time, which the machine's other work stretches,
+// and the processor time of the page's task that ran it (Chromium's trace),
+// which it does not.
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {animationFrameAt, openPage, play, sleep, startBrowser, startServer} from '../harness/chromium.mjs';
+import {animationFrameAt, heardContextTime, musicAt, openPage, play, recordAudioTimestamps, sleep, startBrowser,
+        startServer, waitForMusic, waitForState} from '../harness/chromium.mjs';
 
 const SITE_FILES = ['index.html', 'page.js', 'page.css', 'vornak.js', 'vornak.wasm'];
 const TRACE_BEFORE_CHANGE_SECONDS = 1;   // tracing starts this long before a scene ends
 const LOAD_MS = 120000;
+// A mid-range phone's processor against this machine's (the DevTools
+// protocol's Emulation.setCPUThrottlingRate).
+const THROTTLE_RATE = 4;
+const THROTTLED_FROM_SECONDS = 1;        // of music: the start's first frames left out
+const DISPLAY_FRAME_MS = 1000 / 60;      // headless Chromium's display
 
 function options(argv) {
-  const o = {site: null, seconds: Infinity, runs: 5};
+  const o = {site: null, seconds: Infinity, runs: 5, throttledSeconds: 45};
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--seconds') o.seconds = Number(argv[++i]);
     else if (argv[i] === '--runs') o.runs = Number(argv[++i]);
+    else if (argv[i] === '--throttled-seconds') o.throttledSeconds = Number(argv[++i]);
     else o.site = path.resolve(argv[i]);
   }
-  if (!o.site) throw new Error('usage: web_measure.mjs SITE [--seconds S] [--runs N]');
+  if (!o.site) throw new Error('usage: web_measure.mjs SITE [--seconds S] [--runs N] [--throttled-seconds T]');
   return o;
 }
 
@@ -42,9 +52,16 @@ function say(name, value) {
   console.log(`web.${name} ${typeof value === 'number' ? +value.toFixed(4) : value}`);
 }
 
+// The bytes that came over the network for the page so far (its resource
+// timing, headers included; nothing for what came from the browser's cache).
+function transferred() {
+  return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+                    .reduce((sum, entry) => sum + entry.transferSize, 0);
+}
+
 // A fresh load, nothing cached, play pressed the moment the page can start:
 // when the first picture is on the canvas, and the bytes that came over the
-// network (the page's resource timing, headers included).
+// network.
 async function firstFrame(browser, url) {
   const page = await browser.newPage();
   try {
@@ -61,11 +78,84 @@ async function firstFrame(browser, url) {
     await page.goto(url);
     await page.waitForFunction(() => window.vornakPage && window.vornakPage.firstFrameMs !== null,
                                {timeout: LOAD_MS, polling: 50});
-    return await page.evaluate(() => ({
-      firstFrameMs: window.vornakPage.firstFrameMs,
-      transferBytes: performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
-                                .reduce((sum, entry) => sum + entry.transferSize, 0),
+    return {firstFrameMs: await page.evaluate(() => window.vornakPage.firstFrameMs),
+            transferBytes: await page.evaluate(transferred)};
+  } finally {
+    await page.close();
+  }
+}
+
+// Two visits in a browser context of its own (its cache empty at first), each
+// until the page can start: the bytes the second one transferred.
+async function secondVisit(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
+    const bytes = [];
+    for (let visit = 0; visit < 2; visit++) {
+      const page = await context.newPage();
+      await page.goto(url);
+      await waitForState(page, 'ready', LOAD_MS);
+      bytes.push(await page.evaluate(transferred));
+      await page.close();
+    }
+    return {first: bytes[0], second: bytes[1]};
+  } finally {
+    await context.close();
+  }
+}
+
+// The display's frames from the first of `passes` to the last, and how many
+// of them got no new picture.
+function droppedFrames(passes) {
+  const displayFrames = Math.round((passes[passes.length - 1].startMs - passes[0].startMs) / DISPLAY_FRAME_MS) + 1;
+  return {displayFrames, dropped: displayFrames - passes.length};
+}
+
+// From here the page times each putImageData (window.putMs, ms, one entry per
+// picture put): the canvas's own part of a frame's work.
+async function timePuts(page) {
+  await page.evaluate(() => {
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    window.putMs = [];
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      const start = performance.now();
+      put.apply(this, args);
+      window.putMs.push(performance.now() - start);
+    };
+  });
+}
+
+// The live show with the page's processor slowed THROTTLE_RATE times, up to
+// `seconds` of music: each frame's music time against the sound heard then
+// (the page's audio timestamps), and the display's frames that got no new
+// picture.
+async function throttled(browser, url, seconds) {
+  const page = await openPage(browser, url);
+  try {
+    await waitForState(page, 'ready', LOAD_MS);
+    await page.emulateCPUThrottling(THROTTLE_RATE);
+    await play(page, LOAD_MS);
+    await recordAudioTimestamps(page);
+    await waitForMusic(page, seconds, (seconds * THROTTLE_RATE + 60) * 1000);
+    const {passes, stamps, segments} = await page.evaluate(() => ({
+      passes: window.vornakPage.passes,
+      stamps: window.audioStamps,
+      segments: window.vornakPage.module.webAudioOutput.segments,
     }));
+    const judged = passes.filter((p) => p.music >= THROTTLED_FROM_SECONDS && p.readMs >= stamps[0].at);
+    const errorsMs = judged.map((p) => 1000 * Math.abs(p.music - musicAt(segments, heardContextTime(stamps, p.readMs))));
+    const {displayFrames, dropped} = droppedFrames(judged);
+    return {
+      frames: judged.length,
+      displayFrames,
+      dropped,
+      errorMedianMs: median(errorsMs),
+      errorMaxMs: Math.max(...errorsMs),
+      soundGaps: segments.length - 1,
+      workMedianMs: median(judged.map((p) => p.workMs)),
+      workP99Ms: percentile(judged.map((p) => p.workMs), 0.99),
+      seconds: judged[judged.length - 1].music - judged[0].music,
+    };
   } finally {
     await page.close();
   }
@@ -84,6 +174,8 @@ async function live(browser, url, seconds) {
   const page = await openPage(browser, url);
   const changes = [];
   try {
+    await waitForState(page, 'ready', LOAD_MS);
+    await timePuts(page);
     await play(page, LOAD_MS);
     const showEnd = await page.evaluate(() => window.vornakPage.module._vornak_show_seconds());
     const until = Math.min(seconds, showEnd);
@@ -114,7 +206,8 @@ async function live(browser, url, seconds) {
       await page.waitForFunction(() => window.vornakPage.state === 'ended', {timeout: (until + 60) * 1000, polling: 200});
     }
     const passes = await page.evaluate(() => window.vornakPage.passes);
-    return {passes, changes};
+    const putMs = await page.evaluate(() => window.putMs);
+    return {passes, changes, putMs};
   } finally {
     await page.close();
   }
@@ -134,8 +227,23 @@ async function main() {
     say('first_frame_max_ms', Math.max(...loads.map((l) => l.firstFrameMs)));
     say('first_frame_runs', loads.length);
     say('transfer_bytes', median(loads.map((l) => l.transferBytes)));
+    const visits = await secondVisit(chromium.browser, server.url);
+    say('first_visit_bytes', visits.first);
+    say('second_visit_bytes', visits.second);
 
-    const {passes, changes} = await live(chromium.browser, server.url, o.seconds);
+    const slowed = await throttled(chromium.browser, server.url, o.throttledSeconds);
+    say('throttled.rate', THROTTLE_RATE);
+    say('throttled.seconds', slowed.seconds);
+    say('throttled.frames', slowed.frames);
+    say('throttled.display_frames', slowed.displayFrames);
+    say('throttled.dropped', slowed.dropped);
+    say('throttled.music_error_median_ms', slowed.errorMedianMs);
+    say('throttled.music_error_max_ms', slowed.errorMaxMs);
+    say('throttled.sound_gaps', slowed.soundGaps);
+    say('throttled.work_median_ms', slowed.workMedianMs);
+    say('throttled.work_p99_ms', slowed.workP99Ms);
+
+    const {passes, changes, putMs} = await live(chromium.browser, server.url, o.seconds);
     // The show's last pass finds the track over (music time -1).
     const shown = passes.filter((p) => p.music >= 0);
     const work = shown.map((p) => p.workMs);
@@ -146,7 +254,12 @@ async function main() {
     say('work_median_ms', median(work));
     say('work_p99_ms', percentile(work, 0.99));
     say('work_max_ms', Math.max(...work));
+    say('put_median_ms', median(putMs));
+    say('put_p99_ms', percentile(putMs, 0.99));
     say('pace_wall', (last.music - first.music) / ((last.startMs - first.startMs) / 1000));
+    const {displayFrames, dropped} = droppedFrames(shown);
+    say('display_frames', displayFrames);
+    say('dropped', dropped);
     say('changes', changes.length);
     if (changes.length > 0) {
       const worst = changes.reduce((w, c) => c.workMs > w.workMs ? c : w);

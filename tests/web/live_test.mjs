@@ -12,8 +12,8 @@
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
-import {animationFrameAt, FRAME_SECONDS, openPage, play, sleep, startBrowser, startServer, TRACK_RATE, waitForMusic,
-        waitForState} from './support.mjs';
+import {animationFrameAt, FRAME_SECONDS, heardContextTime, musicAt, openPage, play, recordAudioTimestamps, sleep,
+        startBrowser, startServer, waitForMusic, waitForState} from './support.mjs';
 
 const LOAD_MS = 90000;
 const PACE_FROM = 1;          // s of music: the window in which the pace is measured
@@ -33,37 +33,6 @@ before(async () => {
 after(async () => {
   await server?.stop();
 });
-
-// From here the page records every audio timestamp it can read: the context
-// time at the speaker at a moment of the page's clock.
-async function recordAudioTimestamps(page) {
-  await page.evaluate(() => {
-    window.audioStamps = [];
-    const context = window.vornakPage.audioContext;
-    (function record() {
-      const stamp = context.getOutputTimestamp();
-      if (stamp.performanceTime > 0) window.audioStamps.push({context: stamp.contextTime, at: stamp.performanceTime});
-      requestAnimationFrame(record);
-    })();
-  });
-}
-
-// The context time at the speaker at `ms` on the page's clock, from the
-// audio timestamp nearest to it.
-function heardContextTime(stamps, ms) {
-  let nearest = null;
-  for (const stamp of stamps) {
-    if (nearest === null || Math.abs(stamp.at - ms) < Math.abs(nearest.at - ms)) nearest = stamp;
-  }
-  return nearest && nearest.context + (ms - nearest.at) / 1000;
-}
-
-// The music time the page's output says is heard at context time `time`:
-// the stretch of sound scheduled without a gap that holds it.
-function musicAt(segments, time) {
-  const segment = segments.filter((s) => s.time <= time).pop();
-  return segment && segment.frame / TRACK_RATE + (time - segment.time);
-}
 
 function slope(points) {
   const n = points.length;

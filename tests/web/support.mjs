@@ -13,8 +13,8 @@ import zlib from 'node:zlib';
 
 import {ROOT, startServer as startServerOf} from '../../harness/chromium.mjs';
 
-export {animationFrameAt, openPage, play, pressKey, sleep, startBrowser, waitForMusic, waitForState}
-  from '../../harness/chromium.mjs';
+export {animationFrameAt, heardContextTime, musicAt, openPage, PHONES, play, pressKey, recordAudioTimestamps, sleep,
+        startBrowser, TRACK_RATE, waitForMusic, waitForState} from '../../harness/chromium.mjs';
 export const SITE = process.env.VORNAK_WEB_SITE || path.join(ROOT, 'build-web');
 export const CAPTURE = process.env.VORNAK_CAPTURE || path.join(ROOT, 'build', 'vornak-capture');
 export const TEST_OUT = process.env.VORNAK_TEST_OUT || path.join(os.tmpdir(), 'vornak-web-test');
@@ -22,7 +22,6 @@ fs.mkdirSync(TEST_OUT, {recursive: true});
 
 export const WIDTH = 800;    // pixels: the show's picture
 export const HEIGHT = 600;
-export const TRACK_RATE = 44100;   // Hz
 export const FRAME_SECONDS = 1 / 60;
 
 export const startServer = () => startServerOf(SITE);
