@@ -17,6 +17,7 @@ import {openPage, PHONES, sleep, startBrowser, startServer, TEST_OUT, waitForMus
 const LOAD_MS = 90000;
 const FINGER_PX = 44;          // CSS pixels: the least a control may measure either way (Apple's 44 pt)
 const SMALLEST_TEXT_PX = 14;   // CSS pixels: text below this is hard to read on a phone
+const OFF_CENTRE_PX = 2;       // a card's space above against its space below
 const CONTROLS_GONE_MS = 20000;   // the controls fade 3 s after the last tap: room for a loaded machine
 const SETTLE_MS = 500;         // about 30 frames: a held key would have skipped several scenes by then
 const ROTATIONS = ['iPhone 13', 'iPhone 13 landscape', 'Pixel 5', 'Pixel 5 landscape'];
@@ -63,8 +64,18 @@ function layoutOf(page, selector) {
       if (ownText && parseFloat(getComputedStyle(e).fontSize) < smallest) small.push(name);
       if (e.tagName === 'BUTTON') controls.push({name, width: box.width, height: box.height});
     }
-    return {outside, small, controls, sideways: document.documentElement.scrollWidth > innerWidth};
+    // The space above and below what the element shows, for a card centred in the window.
+    const shown = [...document.querySelector(selector).children].filter((e) => e.checkVisibility())
+                                                                .map((e) => e.getBoundingClientRect());
+    const above = Math.min(...shown.map((box) => box.top));
+    const below = innerHeight - Math.max(...shown.map((box) => box.bottom));
+    return {outside, small, controls, sideways: document.documentElement.scrollWidth > innerWidth, above, below};
   }, selector, SMALLEST_TEXT_PX);
+}
+
+function assertCentred(layout, what) {
+  assert.ok(Math.abs(layout.above - layout.below) <= OFF_CENTRE_PX,
+            `${what}: ${layout.above} px above, ${layout.below} px below`);
 }
 
 function assertReadable(layout, what) {
@@ -112,7 +123,9 @@ test('upright and sideways on both phones: the start card fits and reads, a tap 
   for (const name of ROTATIONS) {
     await t.test(name, {timeout: 120000}, () => withPhone(name, server.url, async (page) => {
       await waitForState(page, 'ready', LOAD_MS);
-      assertReadable(await layoutOf(page, '#start'), `${name}, the start card`);
+      const card = await layoutOf(page, '#start');
+      assertReadable(card, `${name}, the start card`);
+      assertCentred(card, `${name}, the start card`);
       assert.equal(await page.$eval('.keys', (e) => e.checkVisibility()), false,
                    'the keys are described on a phone without a keyboard');
       assert.equal(await page.$eval('.hint', (e) => e.checkVisibility()), true);
@@ -182,7 +195,9 @@ test('by touch alone: each tap of "Next scene" skips one scene, even two taps in
       assert.equal(await page.$eval('#stage', (e) => e.hidden), true);
       assert.equal(await page.evaluate(() => window.vornakPage.module.webAudioOutput), undefined,
                    'the sound goes on after Stop');
-      assertReadable(await layoutOf(page, '#end'), `${name}, the end card`);
+      const card = await layoutOf(page, '#end');
+      assertReadable(card, `${name}, the end card`);
+      assertCentred(card, `${name}, the end card`);
       if (name === 'iPhone 13') await screenshot(page, 'phone-end.png');
 
       await page.tap('#again');
