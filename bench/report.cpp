@@ -637,10 +637,16 @@ void WebWorkRow(const Results& r, std::vector<Row>& rows)
                     Ms(r.Number("live.show.work_max_ms").value_or(0)) + " at most";
         ratio = Times(*median / *desktop);
     }
+    std::string cpu;
+    if (auto cpuMedian = r.Number("web.work_cpu_median_ms"))
+        cpu = "; in processor time (the frames' tasks in Chromium's traces around the scene changes, " +
+              Fixed(r.Number("web.work_cpu_frames").value_or(0), 0) + " frames) " + Ms(*cpuMedian) + " median, " +
+              Ms(r.Number("web.work_cpu_p99_ms").value_or(0)) + " at the 99th percentile";
     std::string put;
     if (auto putMedian = r.Number("web.put_median_ms"))
-        put = "; of it the canvas's `putImageData` " + Ms(*putMedian) + " median, " +
-              Ms(r.Number("web.put_p99_ms").value_or(0)) + " at the 99th percentile";
+        put = "; the canvas's `putImageData` " + Ms(*putMedian) + " median, " +
+              Ms(r.Number("web.put_p99_ms").value_or(0)) + " at the 99th percentile (" +
+              Fixed(r.Number("web.put_frames").value_or(0), 0) + " frames put rows that changed, the others nothing)";
     std::string dropped;
     if (auto count = r.Number("web.dropped"))
         dropped = "; " + Fixed(*count, 0) + " of " + Fixed(r.Number("web.display_frames").value_or(0), 0) +
@@ -648,7 +654,7 @@ void WebWorkRow(const Results& r, std::vector<Row>& rows)
     rows.push_back({what,
                     Ms(*median) + " median, " + Ms(*p99) + " at the 99th percentile, " +
                         Ms(r.Number("web.work_max_ms").value_or(0)) + " at most, over " +
-                        Fixed(r.Number("web.frames").value_or(0), 0) + " frames" + put + dropped +
+                        Fixed(r.Number("web.frames").value_or(0), 0) + " frames" + cpu + put + dropped +
                         "; music time against the wall clock " + Fixed(r.Number("web.pace_wall").value_or(0), 4) + "×",
                     reference, ratio, target,
                     Met(*median <= kWebWorkMedianMsAtMost && *p99 <= kWebWorkP99MsAtMost)});

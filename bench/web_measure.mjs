@@ -111,16 +111,17 @@ function droppedFrames(passes) {
   return {displayFrames, dropped: displayFrames - passes.length};
 }
 
-// From here the page times each putImageData (window.putMs, ms, one entry per
-// picture put): the canvas's own part of a frame's work.
+// From here the page times its putImageData calls, the canvas's own part of
+// a frame's work: window.puts holds the pass (its index in passes) and the
+// time (ms) of each.
 async function timePuts(page) {
   await page.evaluate(() => {
     const put = CanvasRenderingContext2D.prototype.putImageData;
-    window.putMs = [];
+    window.puts = [];
     CanvasRenderingContext2D.prototype.putImageData = function (...args) {
       const start = performance.now();
       put.apply(this, args);
-      window.putMs.push(performance.now() - start);
+      window.puts.push({pass: window.vornakPage.passes.length, ms: performance.now() - start});
     };
   });
 }
@@ -163,16 +164,23 @@ async function throttled(browser, url, seconds) {
 
 // The processor and wall time of the page's animation frame task that ran
 // the pass starting at `startMs` (page clock), from a trace with a mark.
-function taskOfPass(trace, markName, markMs, startMs) {
-  const events = JSON.parse(new TextDecoder().decode(trace)).traceEvents;
+function taskOfPass(events, markName, markMs, startMs) {
   const task = animationFrameAt(events, markName, markMs, startMs);
-  return task && task.tdur !== undefined ? {cpuMs: task.tdur / 1000, wallMs: task.dur / 1000} : null;
+  return task && task.tdur !== undefined ? {cpuMs: task.tdur / 1000, wallMs: task.dur / 1000, ts: task.ts} : null;
+}
+
+// The processor time of every animation frame task of a trace but the one
+// that started at `ts` (ms).
+function frameTasksCpuMs(events, ts) {
+  return events.filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X' && e.tdur !== undefined && e.ts !== ts)
+               .map((e) => e.tdur / 1000);
 }
 
 // The live show for `seconds`, every scene change inside traced.
 async function live(browser, url, seconds) {
   const page = await openPage(browser, url);
   const changes = [];
+  const frameCpuMs = [];
   try {
     await waitForState(page, 'ready', LOAD_MS);
     await timePuts(page);
@@ -190,14 +198,16 @@ async function live(browser, url, seconds) {
       await page.waitForFunction((s) => window.vornakPage.module._vornak_scene() > s || window.vornakPage.state === 'ended',
                                  {timeout: 60000, polling: 50}, scene);
       await sleep(200);
-      const trace = await page.tracing.stop();
+      const events = JSON.parse(new TextDecoder().decode(await page.tracing.stop())).traceEvents;
       const passes = await page.evaluate(() => window.vornakPage.passes);
       const index = passes.findIndex((p, i) => i > 0 && p.scene === scene + 1 && passes[i - 1].scene === scene);
       if (index < 0) continue;
       const pass = passes[index];
       const next = passes[index + 1];
+      const task = taskOfPass(events, markName, markMs, pass.startMs);
       changes.push({into: scene + 1, workMs: pass.workMs, gapMs: next ? next.startMs - pass.startMs : pass.workMs,
-                    task: taskOfPass(trace, markName, markMs, pass.startMs)});
+                    task});
+      frameCpuMs.push(...frameTasksCpuMs(events, task ? task.ts : null));
     }
     if (until < showEnd) {
       await page.waitForFunction((t) => window.vornakPage.module._vornak_music_time() >= t,
@@ -206,8 +216,8 @@ async function live(browser, url, seconds) {
       await page.waitForFunction(() => window.vornakPage.state === 'ended', {timeout: (until + 60) * 1000, polling: 200});
     }
     const passes = await page.evaluate(() => window.vornakPage.passes);
-    const putMs = await page.evaluate(() => window.putMs);
-    return {passes, changes, putMs};
+    const puts = await page.evaluate(() => window.puts);
+    return {passes, changes, puts, frameCpuMs};
   } finally {
     await page.close();
   }
@@ -243,7 +253,7 @@ async function main() {
     say('throttled.work_median_ms', slowed.workMedianMs);
     say('throttled.work_p99_ms', slowed.workP99Ms);
 
-    const {passes, changes, putMs} = await live(chromium.browser, server.url, o.seconds);
+    const {passes, changes, puts, frameCpuMs} = await live(chromium.browser, server.url, o.seconds);
     // The show's last pass finds the track over (music time -1).
     const shown = passes.filter((p) => p.music >= 0);
     const work = shown.map((p) => p.workMs);
@@ -254,8 +264,20 @@ async function main() {
     say('work_median_ms', median(work));
     say('work_p99_ms', percentile(work, 0.99));
     say('work_max_ms', Math.max(...work));
-    say('put_median_ms', median(putMs));
-    say('put_p99_ms', percentile(putMs, 0.99));
+    // Each shown frame's time in putImageData, 0 where it put nothing.
+    const putMs = passes.map(() => 0);
+    for (const put of puts) if (put.pass < putMs.length) putMs[put.pass] += put.ms;
+    const shownPut = putMs.filter((ms, i) => passes[i].music >= 0);
+    const putPasses = new Set(puts.filter((put) => put.pass < passes.length && passes[put.pass].music >= 0)
+                                  .map((put) => put.pass));
+    say('put_median_ms', median(shownPut));
+    say('put_p99_ms', percentile(shownPut, 0.99));
+    say('put_frames', putPasses.size);
+    if (frameCpuMs.length > 0) {
+      say('work_cpu_frames', frameCpuMs.length);
+      say('work_cpu_median_ms', median(frameCpuMs));
+      say('work_cpu_p99_ms', percentile(frameCpuMs, 0.99));
+    }
     say('pace_wall', (last.music - first.music) / ((last.startMs - first.startMs) / 1000));
     const {displayFrames, dropped} = droppedFrames(shown);
     say('display_frames', displayFrames);
