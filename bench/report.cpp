@@ -68,7 +68,8 @@ constexpr double kWebWorkP99MsAtMost = 4;
 constexpr double kWebChangeFrameMsAtMost = 50;
 constexpr double kWebSecondVisitBytesBelow = 50000;
 constexpr double kBytesPerKb = 1000;
-constexpr double kWebThrottledMusicErrorMsAtMost = kFrameMs;
+constexpr double kWebPaceOffAtMost = 0.01;
+constexpr double kWebOnScreenOffMsAtMost = kFrameMs / 2;
 
 class Results {
 public:
@@ -674,43 +675,54 @@ void WebSecondVisitRow(const Results& r, std::vector<Row>& rows)
     std::string ratio = "—";
     if (auto first = r.Number("web.first_visit_bytes"); first && *first > 0) {
         reference = "the first visit, its cache empty: " + Short(*first / kBytesPerDecimalMb) + " MB";
-        ratio = Times(*second / *first);
+        if (*second > 0)
+            ratio = Times(*first / *second) + " less";
     }
     rows.push_back({what, Short(*second / kBytesPerKb) + " kB (10³ bytes)", reference, ratio, target,
                     Met(*second < kWebSecondVisitBytesBelow)});
 }
 
+// One run of bench/web_measure.mjs's paced(), named `run`: the music time
+// against the sound, and the frames.
+std::string PacedFigures(const Results& r, const std::string& run)
+{
+    auto number = [&r, &run](const std::string& name) { return r.Number("web." + run + "." + name).value_or(0); };
+    double frames = number("display_frames");
+    double dropped = number("dropped");
+    return "each frame's music time ahead of the sound heard when it read the clock by " + Ms(number("ahead_median_ms")) +
+           " median (" + Short(number("ahead_min_ms")) + ".." + Ms(number("ahead_max_ms")) +
+           ": it draws for the moment it is seen), off the sound in the middle of its time on screen by " +
+           Ms(number("on_screen_median_ms")) + " median, " + Ms(number("on_screen_p99_ms")) +
+           " at the 99th percentile; its pace " + Fixed(number("pace"), 4) + "× the sound's; " +
+           Fixed(number("sound_gaps"), 0) + " gaps in the sound; " + Fixed(dropped, 0) + " of " + Fixed(frames, 0) +
+           " display frames without a new picture (" + Short(frames > 0 ? 100 * dropped / frames : 0) +
+           " %); each frame's work " + Ms(number("work_median_ms")) + " median, " + Ms(number("work_p99_ms")) +
+           " at the 99th percentile";
+}
+
 void WebThrottledRow(const Results& r, std::vector<Row>& rows)
 {
-    auto error = r.Number("web.throttled.music_error_max_ms");
+    auto pace = r.Number("web.throttled.pace");
+    auto onScreen = r.Number("web.throttled.on_screen_median_ms");
     auto gaps = r.Number("web.throttled.sound_gaps");
     const std::string what = "The page live with its processor slowed " +
                              Fixed(r.Number("web.throttled.rate").value_or(0), 0) +
                              "× (a phone's; `Emulation.setCPUThrottlingRate`) for " +
                              Short(r.Number("web.throttled.seconds").value_or(0)) +
-                             " s of music: each frame's music time against the sound heard then (the page's audio "
-                             "timestamps), and the display frames it leaves without a new picture";
-    const std::string target = "every frame's music time within a frame (16.7 ms) of the sound, no gap in the sound: "
-                               "frames dropped rather than falling behind";
-    if (!error || !gaps) {
+                             " s of music, against its sound (the page's audio timestamps)";
+    const std::string target = "the music time's pace within 1 % of the sound's and off it by at most half a frame "
+                               "(8.3 ms) on screen (median), no gap in the sound: frames dropped rather than "
+                               "falling behind";
+    if (!pace || !onScreen || !gaps) {
         rows.push_back(Missing(what, target));
         return;
     }
     std::string reference = "—";
-    if (auto dropped = r.Number("web.dropped"))
-        reference = "not slowed (the live run above): " + Fixed(*dropped, 0) + " of " +
-                    Fixed(r.Number("web.display_frames").value_or(0), 0) + " display frames without a new picture";
-    double frames = r.Number("web.throttled.display_frames").value_or(0);
-    double dropped = r.Number("web.throttled.dropped").value_or(0);
-    rows.push_back({what,
-                    Ms(r.Number("web.throttled.music_error_median_ms").value_or(0)) + " off median, " + Ms(*error) +
-                        " at most, over " + Fixed(r.Number("web.throttled.frames").value_or(0), 0) + " frames; " +
-                        Fixed(*gaps, 0) + " gaps in the sound; " + Fixed(dropped, 0) + " of " + Fixed(frames, 0) +
-                        " display frames without a new picture (" + Short(frames > 0 ? 100 * dropped / frames : 0) +
-                        " %); each frame's work " + Ms(r.Number("web.throttled.work_median_ms").value_or(0)) +
-                        " median, " + Ms(r.Number("web.throttled.work_p99_ms").value_or(0)) +
-                        " at the 99th percentile",
-                    reference, "—", target, Met(*error <= kWebThrottledMusicErrorMsAtMost && *gaps == 0)});
+    if (r.Number("web.unthrottled.pace"))
+        reference = "the same, not slowed: " + PacedFigures(r, "unthrottled");
+    rows.push_back({what, PacedFigures(r, "throttled"), reference, "—", target,
+                    Met(std::abs(*pace - 1) <= kWebPaceOffAtMost && *onScreen <= kWebOnScreenOffMsAtMost &&
+                        *gaps == 0)});
 }
 
 void WebChangeRow(const Results& r, std::vector<Row>& rows)

@@ -4,10 +4,11 @@
 // work (the canvas's putImageData apart) and scene changes, and the live show
 // on a processor slowed four times, in headless Chromium with the page on
 // 127.0.0.1.
-//   node bench/web_measure.mjs SITE [--seconds S] [--runs N] [--throttled-seconds T]
+//   node bench/web_measure.mjs SITE [--seconds S] [--runs N] [--paced-seconds P]
 // S (default: the whole show) is how long the live show plays; N (default 5)
-// how many fresh loads of the page the first frame is timed over; T (default
-// 45, past two scene changes) how far the slowed show plays. A scene change is
+// how many fresh loads of the page the first frame is timed over; P (default
+// 45, past two scene changes) how far the show plays slowed, and as it is for
+// reference, against its sound. A scene change is
 // timed twice: its pass's wall time, which the machine's other work stretches,
 // and the processor time of the page's task that ran it (Chromium's trace),
 // which it does not.
@@ -23,18 +24,18 @@ const LOAD_MS = 120000;
 // A mid-range phone's processor against this machine's (the DevTools
 // protocol's Emulation.setCPUThrottlingRate).
 const THROTTLE_RATE = 4;
-const THROTTLED_FROM_SECONDS = 1;        // of music: the start's first frames left out
+const PACED_FROM_SECONDS = 1;            // of music: the start's first frames left out
 const DISPLAY_FRAME_MS = 1000 / 60;      // headless Chromium's display
 
 function options(argv) {
-  const o = {site: null, seconds: Infinity, runs: 5, throttledSeconds: 45};
+  const o = {site: null, seconds: Infinity, runs: 5, pacedSeconds: 45};
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--seconds') o.seconds = Number(argv[++i]);
     else if (argv[i] === '--runs') o.runs = Number(argv[++i]);
-    else if (argv[i] === '--throttled-seconds') o.throttledSeconds = Number(argv[++i]);
+    else if (argv[i] === '--paced-seconds') o.pacedSeconds = Number(argv[++i]);
     else o.site = path.resolve(argv[i]);
   }
-  if (!o.site) throw new Error('usage: web_measure.mjs SITE [--seconds S] [--runs N] [--throttled-seconds T]');
+  if (!o.site) throw new Error('usage: web_measure.mjs SITE [--seconds S] [--runs N] [--paced-seconds P]');
   return o;
 }
 
@@ -47,6 +48,8 @@ function percentile(values, fraction) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))];
 }
+
+const snakeCase = (name) => name.replace(/[A-Z]/g, (c) => '_' + c.toLowerCase());
 
 function say(name, value) {
   console.log(`web.${name} ${typeof value === 'number' ? +value.toFixed(4) : value}`);
@@ -126,32 +129,45 @@ async function timePuts(page) {
   });
 }
 
-// The live show with the page's processor slowed THROTTLE_RATE times, up to
-// `seconds` of music: each frame's music time against the sound heard then
-// (the page's audio timestamps), and the display's frames that got no new
-// picture.
-async function throttled(browser, url, seconds) {
+// The live show with the page's processor slowed `rate` times (1: as it is),
+// up to `seconds` of music, against the sound (the page's audio timestamps):
+// each frame's music time against the sound heard when it read the clock
+// (the frame draws for a moment a little later, when it is seen), and against
+// the sound heard in the middle of its time on screen, from its work's end to
+// the next frame's (which the page cannot see: the browser shows a canvas at
+// its next display frame after that); the pace of the music time against the
+// sound's; the display's frames that got no new picture.
+async function paced(browser, url, seconds, rate) {
   const page = await openPage(browser, url);
   try {
     await waitForState(page, 'ready', LOAD_MS);
-    await page.emulateCPUThrottling(THROTTLE_RATE);
+    await page.emulateCPUThrottling(rate);
     await play(page, LOAD_MS);
     await recordAudioTimestamps(page);
-    await waitForMusic(page, seconds, (seconds * THROTTLE_RATE + 60) * 1000);
+    await waitForMusic(page, seconds, (seconds + 60) * 1000);
     const {passes, stamps, segments} = await page.evaluate(() => ({
       passes: window.vornakPage.passes,
       stamps: window.audioStamps,
       segments: window.vornakPage.module.webAudioOutput.segments,
     }));
-    const judged = passes.filter((p) => p.music >= THROTTLED_FROM_SECONDS && p.readMs >= stamps[0].at);
-    const errorsMs = judged.map((p) => 1000 * Math.abs(p.music - musicAt(segments, heardContextTime(stamps, p.readMs))));
+    const judged = passes.filter((p) => p.music >= PACED_FROM_SECONDS && p.readMs >= stamps[0].at);
+    const heardAt = (ms) => musicAt(segments, heardContextTime(stamps, ms));
+    const aheadMs = judged.map((p) => 1000 * (p.music - heardAt(p.readMs)));
+    const onScreenMs = judged.slice(0, -1).map((p, i) => {
+      const next = judged[i + 1];
+      return 1000 * (p.music - heardAt((p.startMs + p.workMs + next.startMs + next.workMs) / 2));
+    });
     const {displayFrames, dropped} = droppedFrames(judged);
     return {
       frames: judged.length,
       displayFrames,
       dropped,
-      errorMedianMs: median(errorsMs),
-      errorMaxMs: Math.max(...errorsMs),
+      aheadMedianMs: median(aheadMs),
+      aheadMinMs: Math.min(...aheadMs),
+      aheadMaxMs: Math.max(...aheadMs),
+      onScreenMedianMs: median(onScreenMs.map(Math.abs)),
+      onScreenP99Ms: percentile(onScreenMs.map(Math.abs), 0.99),
+      pace: slope(judged.map((p) => [heardAt(p.readMs), p.music])),
       soundGaps: segments.length - 1,
       workMedianMs: median(judged.map((p) => p.workMs)),
       workP99Ms: percentile(judged.map((p) => p.workMs), 0.99),
@@ -160,6 +176,15 @@ async function throttled(browser, url, seconds) {
   } finally {
     await page.close();
   }
+}
+
+function slope(points) {
+  const n = points.length;
+  const mx = points.reduce((sum, p) => sum + p[0], 0) / n;
+  const my = points.reduce((sum, p) => sum + p[1], 0) / n;
+  const sxy = points.reduce((sum, p) => sum + (p[0] - mx) * (p[1] - my), 0);
+  const sxx = points.reduce((sum, p) => sum + (p[0] - mx) ** 2, 0);
+  return sxy / sxx;
 }
 
 // The processor and wall time of the page's animation frame task that ran
@@ -241,17 +266,11 @@ async function main() {
     say('first_visit_bytes', visits.first);
     say('second_visit_bytes', visits.second);
 
-    const slowed = await throttled(chromium.browser, server.url, o.throttledSeconds);
-    say('throttled.rate', THROTTLE_RATE);
-    say('throttled.seconds', slowed.seconds);
-    say('throttled.frames', slowed.frames);
-    say('throttled.display_frames', slowed.displayFrames);
-    say('throttled.dropped', slowed.dropped);
-    say('throttled.music_error_median_ms', slowed.errorMedianMs);
-    say('throttled.music_error_max_ms', slowed.errorMaxMs);
-    say('throttled.sound_gaps', slowed.soundGaps);
-    say('throttled.work_median_ms', slowed.workMedianMs);
-    say('throttled.work_p99_ms', slowed.workP99Ms);
+    for (const [name, rate] of [['unthrottled', 1], ['throttled', THROTTLE_RATE]]) {
+      const run = await paced(chromium.browser, server.url, o.pacedSeconds, rate);
+      say(`${name}.rate`, rate);
+      for (const [key, value] of Object.entries(run)) say(`${name}.${snakeCase(key)}`, value);
+    }
 
     const {passes, changes, puts, frameCpuMs} = await live(chromium.browser, server.url, o.seconds);
     // The show's last pass finds the track over (music time -1).
