@@ -164,7 +164,6 @@ void PulseOutput::Lost()
     pa_timeval_add(&at, static_cast<pa_usec_t>(kReconnectPeriod.count()) * 1000);
     Silence();
     reconnect_ = api->time_new(api, &at, OnReconnectTime, this);
-    ++reconnections_;
 }
 
 // No more calls from the stream and the context.
@@ -334,36 +333,6 @@ bool PulseOutput::Heard(AudioClock::time_point now, int64_t* sample)
         *sample = Follow(now);
     pa_threaded_mainloop_unlock(loop_);
     return known;
-}
-
-int PulseOutput::Reconnections()
-{
-    if (loop_ == nullptr)
-        return reconnections_;
-    pa_threaded_mainloop_lock(loop_);
-    const int count = reconnections_;
-    pa_threaded_mainloop_unlock(loop_);
-    return count;
-}
-
-bool PulseOutput::Connected()
-{
-    if (loop_ == nullptr)
-        return false;
-    pa_threaded_mainloop_lock(loop_);
-    const bool connected = ready_;
-    pa_threaded_mainloop_unlock(loop_);
-    return connected;
-}
-
-bool PulseOutput::Suspended()
-{
-    if (loop_ == nullptr)
-        return false;
-    pa_threaded_mainloop_lock(loop_);
-    const bool suspended = stream_ != nullptr && ready_ && pa_stream_is_suspended(stream_) == 1;
-    pa_threaded_mainloop_unlock(loop_);
-    return suspended;
 }
 
 std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context)

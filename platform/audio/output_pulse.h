@@ -42,13 +42,6 @@ public:
     void Close() override;
     bool Heard(AudioClock::time_point now, int64_t* sample) override;
 
-    // Connections made again after the server went away.
-    int Reconnections();
-    // Whether a stream is playing into the server now.
-    bool Connected();
-    // Whether the server has suspended the sink the stream plays to.
-    bool Suspended();
-
 private:
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
@@ -81,7 +74,6 @@ private:
     bool ready_ = false;            // the current stream is connected
     bool failed_ = false;           // the first connection failed (Open gives up)
     bool away_ = false;             // lost after Open, not back yet
-    int reconnections_ = 0;
     int64_t pulled_ = 0;            // samples taken from fill, skipped ones included
     int64_t streamBase_ = 0;        // the output sample the current stream's time 0 is
     // The position at the last reading, and when: where it runs on from

@@ -23,7 +23,6 @@ public:
     // they are Ogg Vorbis in the audio layer's format.
     bool Open(const void* bytes, size_t size);
     void Close();
-    bool IsOpen() const { return open_; }
 
     int64_t LengthSamples() const { return lengthSamples_; }
     // Decodes the next samples for playback into `out` and the history;

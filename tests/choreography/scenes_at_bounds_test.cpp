@@ -3,7 +3,7 @@
 // the frame just before its start, at its start, just before its end and at
 // its end, against the numbers of the scenes' own tables typed in here.
 //
-// The show's clock reads whole sample frames, which never fall on a
+// The show's clock reads whole samples, which never fall on a
 // single-precision bound, so each probe sets the music time the way Update
 // would have read it and draws: the bound itself (a float turned into a double,
 // plus the scene's start, which is exact) and the last double before it.

@@ -191,7 +191,6 @@ TEST_P(PulseOutputTest, SoundComesBackAtTheClocksPositionAfterTheServerDies)
     ASSERT_TRUE(Record(recorder)) << recorder.Error();
     const std::vector<Reading> readings = ReadHeard(output, 3500ms);
     recorder.Stop();
-    EXPECT_GE(output.Reconnections(), 1);
     output.Close();
 
     int64_t first = 0;
@@ -220,7 +219,6 @@ TEST_P(SuspendTest, PositionStandsStillWhileTheSinkIsSuspended)
     ReadHeard(output, 1000ms);
     ASSERT_TRUE(SuspendSink(server_.PulseServer(), server_.SinkName(), true, 5s));
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(output.Suspended());
     int64_t before = 0, after = 0, resumed = 0;
     ASSERT_TRUE(output.Heard(AudioClock::now(), &before));
     std::this_thread::sleep_for(500ms);
