@@ -163,5 +163,5 @@ export function heardContextTime(stamps, ms) {
 // the stretch of sound scheduled without a gap that holds it.
 export function musicAt(segments, time) {
   const segment = segments.filter((s) => s.time <= time).pop();
-  return segment && segment.frame / TRACK_RATE + (time - segment.time);
+  return segment && segment.sample / TRACK_RATE + (time - segment.time);
 }
