@@ -640,12 +640,12 @@ void WebWorkRow(const Results& r, std::vector<Row>& rows)
     }
     std::string cpu;
     if (auto cpuMedian = r.Number("web.work_cpu_median_ms"))
-        cpu = "; in processor time (the frames' tasks in Chromium's traces around the scene changes, " +
-              Fixed(r.Number("web.work_cpu_frames").value_or(0), 0) + " frames) " + Ms(*cpuMedian) + " median, " +
-              Ms(r.Number("web.work_cpu_p99_ms").value_or(0)) + " at the 99th percentile";
+        cpu = "; in processor time, each frame's whole animation frame task (Chromium's traces around the scene "
+              "changes, " + Fixed(r.Number("web.work_cpu_frames").value_or(0), 0) + " frames) " + Ms(*cpuMedian) +
+              " median, " + Ms(r.Number("web.work_cpu_p99_ms").value_or(0)) + " at the 99th percentile";
     std::string put;
     if (auto putMedian = r.Number("web.put_median_ms"))
-        put = "; the canvas's `putImageData` " + Ms(*putMedian) + " median, " +
+        put = "; the canvas's `putImageData` " + (*putMedian > 0 ? Ms(*putMedian) : std::string("0 ms")) + " median, " +
               Ms(r.Number("web.put_p99_ms").value_or(0)) + " at the 99th percentile (" +
               Fixed(r.Number("web.put_frames").value_or(0), 0) + " frames put rows that changed, the others nothing)";
     std::string dropped;
