@@ -36,7 +36,9 @@ group_packages() {
       xvfb xdotool ffmpeg groff-base python3
       clang libclang-rt-14-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
-      libxext-dev" ;;
+      libxext-dev
+      picom sway xwayland grim x11-xserver-utils weston mutter
+      libwayland-dev wayland-protocols libxkbcommon-dev libxcb-present-dev libxpresent-dev" ;;
     media) echo "
       librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
       fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido" ;;
