@@ -1,25 +1,31 @@
-// The display on X11.
+// The display on Linux: X11, with or without a compositor, and XWayland;
+// Wayland itself through display_wayland.cpp.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xpresent.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "frame/display.h"
+#include "frame/display_wayland.h"
 #include "platform/debug_print.h"
 
 namespace {
 
 constexpr int kFatalStatus = 1;
 constexpr char kVideoDriver[] = "SDL_VIDEODRIVER";
+constexpr char kWaylandDriver[] = "wayland";
 
 // Xlib calls this when the connection to the X server breaks, and exits after
 // it; that exit would run SDL's shutdown, which talks to the dead server and
@@ -42,6 +48,13 @@ bool IsSet(const char* name)
 bool SessionIsX11()
 {
     return IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet(kVideoDriver);
+}
+
+// A Wayland session: SDL would take the compositor's XWayland (X11 comes
+// first in SDL 2's order) unless told otherwise.
+bool SessionIsWayland()
+{
+    return IsSet("WAYLAND_DISPLAY");
 }
 
 bool XServerTakesConnections()
@@ -165,11 +178,26 @@ constexpr size_t kMostKeptPictures = 256;
 
 using Clock = std::chrono::steady_clock;
 
+// Who puts the window's pictures on the screen, and so what tells when they
+// are seen:
+//   kServer      the X server itself (no compositor): the window's damage;
+//   kCompositor  an X compositor (picom, xfwm4's, KWin on X11): its drawing
+//                on the screen (the root window's damage) after the window's;
+//   kWayland     XWayland's compositor: XWayland's Present completions for
+//                the window, which follow the compositor's frames, after the
+//                window's damage.
+enum class Shower { kServer, kCompositor, kWayland };
+
 // Watches the window's damage on a connection and a thread of its own, until
 // the display is hidden at the end; the thread is left to the process's exit.
 struct PictureWatch {
     Display* display = nullptr;
+    Window window = 0;
+    Shower shower = Shower::kServer;
     int damageEvent = 0;
+    int presentOpcode = 0;
+    bool pending = false;               // the window has a picture not yet seen
+    Clock::time_point pendingSince{};   // since when
     std::mutex lock;
     std::vector<Clock::time_point> shown;
     // Held while the thread talks to the server; `stopped` is read under it.
@@ -191,6 +219,65 @@ Clock::time_point ReportedAt(Time serverMs)
     return Clock::time_point(std::chrono::milliseconds(nowMs - back)) + std::chrono::microseconds(500);
 }
 
+void NoteShown(PictureWatch* w, Clock::time_point at)
+{
+    w->pending = false;
+    std::lock_guard<std::mutex> guard(w->lock);
+    if (w->shown.size() < kMostKeptPictures)
+        w->shown.push_back(at);
+}
+
+// A new picture of the window is in the server: seen now where the server
+// shows it; else noted until what shows it reports.
+void OnWindowDamage(PictureWatch* w, Clock::time_point at)
+{
+    if (w->shower == Shower::kServer) {
+        NoteShown(w, at);
+    } else if (!w->pending) {
+        w->pending = true;
+        w->pendingSince = at;
+    }
+}
+
+// The compositor drew on the screen, or completed a frame: the window's
+// picture waiting since before then is seen.
+void OnScreenUpdate(PictureWatch* w, Clock::time_point at)
+{
+    if (w->pending && at >= w->pendingSince)
+        NoteShown(w, at);
+}
+
+// XWayland's next frame of the window (its media stream counter), reported
+// with the compositor's time of it.
+void AskForFrameAfter(PictureWatch* w, uint64_t msc)
+{
+    XPresentNotifyMSC(w->display, w->window, 0, msc + 1, 0, 0);
+    XFlush(w->display);
+}
+
+void OnEvent(PictureWatch* w, XEvent& event)
+{
+    if (event.type == w->damageEvent + XDamageNotify) {
+        const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+        XDamageSubtract(w->display, notify->damage, None, None);
+        const Clock::time_point at = ReportedAt(notify->timestamp);
+        if (notify->drawable == w->window)
+            OnWindowDamage(w, at);
+        else
+            OnScreenUpdate(w, at);
+        return;
+    }
+    if (event.type != GenericEvent || event.xcookie.extension != w->presentOpcode ||
+        !XGetEventData(w->display, &event.xcookie))
+        return;
+    if (event.xcookie.evtype == PresentCompleteNotify) {
+        const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
+        OnScreenUpdate(w, Clock::time_point(std::chrono::microseconds(complete->ust)));
+        AskForFrameAfter(w, complete->msc);
+    }
+    XFreeEventData(w->display, &event.xcookie);
+}
+
 void WatchPictures(PictureWatch* w)
 {
     pollfd connection = {ConnectionNumber(w->display), POLLIN, 0};
@@ -202,21 +289,81 @@ void WatchPictures(PictureWatch* w)
         while (XPending(w->display) > 0) {
             XEvent event;
             XNextEvent(w->display, &event);
-            if (event.type != w->damageEvent + XDamageNotify)
-                continue;
-            const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
-            XDamageSubtract(w->display, notify->damage, None, None);
-            std::lock_guard<std::mutex> guard(w->lock);
-            if (w->shown.size() < kMostKeptPictures)
-                w->shown.push_back(ReportedAt(notify->timestamp));
+            OnEvent(w, event);
         }
     }
+}
+
+// A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
+bool CompositorRuns(Display* display)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
+}
+
+// XWayland's compositor or an X one shows the window; each reports how.
+// False when what shows it does not say (no Present extension on XWayland).
+bool WatchWhatShowsIt(PictureWatch* w)
+{
+    if (SessionIsWayland()) {
+        int event = 0, error = 0;
+        if (!XPresentQueryExtension(w->display, &w->presentOpcode, &event, &error))
+            return false;
+        w->shower = Shower::kWayland;
+        XPresentSelectInput(w->display, w->window, PresentCompleteNotifyMask);
+        AskForFrameAfter(w, 0);
+    } else if (CompositorRuns(w->display)) {
+        w->shower = Shower::kCompositor;
+        XDamageCreate(w->display, DefaultRootWindow(w->display), XDamageReportNonEmpty);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool AskedForWayland()
+{
+    const char* asked = std::getenv(kVideoDriver);
+    return asked != nullptr && std::strcmp(asked, kWaylandDriver) == 0;
+}
+
+// A Wayland session gets the picture through XWayland where it can: on
+// XWayland the show is in step with the sound as on Xorg, on Wayland itself
+// it is not (bench/NOTES.md has the figures); Wayland itself where there is
+// no XWayland.
+bool ChooseForWaylandSession()
+{
+    if (IsSet("DISPLAY") && XServerTakesConnections()) {
+        setenv(kVideoDriver, "x11", 1);
+        return true;
+    }
+    const WaylandCompositor compositor = AskWaylandCompositor();
+    if (compositor.reached && compositor.hasSeat) {
+        setenv(kVideoDriver, kWaylandDriver, 1);
+        return true;
+    }
+    SDL_SetError("no display to show the picture on (the Wayland compositor %s %s, and there is no X server)",
+                 std::getenv("WAYLAND_DISPLAY"), compositor.reached ? "offers no seat" : "cannot be reached");
+    return false;
 }
 
 }  // namespace
 
 bool ChooseVideoDriver()
 {
+    // SDL 2.26's wayland driver crashes at its start on a compositor without
+    // a seat (weston's headless back-end): a clean failure instead.
+    if (AskedForWayland() && !AskWaylandCompositor().hasSeat) {
+        SDL_SetError("no display to show the picture on (the Wayland compositor %s cannot be reached or offers "
+                     "no seat, which SDL's wayland driver needs)",
+                     IsSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0");
+        return false;
+    }
+    if (SessionIsWayland() && !IsSet(kVideoDriver))
+        return ChooseForWaylandSession();
     if (!SessionIsX11())
         return true;
     if (!XServerTakesConnections()) {
@@ -269,6 +416,7 @@ void StopWatchingPictures()
 void HideDisplay()
 {
     StopWatchingPictures();
+    StopWatchingWaylandPictures();
     WithSdlWindow([](Display* display, Window window) {
         XUnmapWindow(display, window);
         XFlush(display);
@@ -278,8 +426,10 @@ void HideDisplay()
 bool WatchShownPictures()
 {
     XWindow sdl;
-    if (watch != nullptr || !FindSdlWindow(sdl))
+    if (watch != nullptr)
         return false;
+    if (!FindSdlWindow(sdl))
+        return WatchWaylandPictures();
     Display* display = XOpenDisplay(DisplayString(sdl.display));
     if (display == nullptr)
         return false;
@@ -288,11 +438,18 @@ bool WatchShownPictures()
         XCloseDisplay(display);
         return false;
     }
+    auto* w = new PictureWatch;
+    w->display = display;
+    w->window = sdl.window;
+    w->damageEvent = damageEvent;
+    if (!WatchWhatShowsIt(w)) {
+        XCloseDisplay(display);
+        delete w;
+        return false;
+    }
     XDamageCreate(display, sdl.window, XDamageReportNonEmpty);
     XFlush(display);
-    watch = new PictureWatch;
-    watch->display = display;
-    watch->damageEvent = damageEvent;
+    watch = w;
     std::thread(WatchPictures, watch).detach();
     return true;
 }
@@ -304,5 +461,7 @@ std::vector<std::chrono::steady_clock::time_point> TakeShownPictures()
         std::lock_guard<std::mutex> guard(watch->lock);
         shown.swap(watch->shown);
     }
+    for (Clock::time_point at : TakeWaylandPictures())
+        shown.push_back(at);
     return shown;
 }
