@@ -94,9 +94,19 @@ struct PresentationWatch {
     wl_event_queue* queue = nullptr;
     wp_presentation* presentation = nullptr;
     clockid_t clock = CLOCK_MONOTONIC;
-    std::vector<Clock::time_point> shown;
+    std::vector<ShownPicture> shown;
     bool stopped = false;
 };
+
+// One question about a picture: asked after a flip, about the next flip's
+// commit; the moment after that flip is its picture's arrival.
+struct Question {
+    PresentationWatch* watch;
+    Clock::time_point arrived{};
+    bool flipped = false;
+};
+
+Question* unanswered = nullptr;  // asked after the last flip: its picture not yet committed
 
 PresentationWatch* watch = nullptr;
 
@@ -123,19 +133,28 @@ Clock::time_point OnSteadyClock(clockid_t clock, int64_t nanoseconds)
 
 void OnSyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
 
-void OnPresented(void* data, struct wp_presentation_feedback* feedback, uint32_t secondsHigh, uint32_t secondsLow,
-                 uint32_t nanoseconds, uint32_t, uint32_t, uint32_t, uint32_t)
+void Forget(Question* question, struct wp_presentation_feedback* feedback)
 {
-    auto* w = static_cast<PresentationWatch*>(data);
-    const int64_t seconds = static_cast<int64_t>((static_cast<uint64_t>(secondsHigh) << 32) | secondsLow);
-    if (w->shown.size() < kMostKeptPictures)
-        w->shown.push_back(OnSteadyClock(w->clock, seconds * 1000000000LL + nanoseconds));
+    if (unanswered == question)
+        unanswered = nullptr;
+    delete question;
     wp_presentation_feedback_destroy(feedback);
 }
 
-void OnDiscarded(void*, struct wp_presentation_feedback* feedback)
+void OnPresented(void* data, struct wp_presentation_feedback* feedback, uint32_t secondsHigh, uint32_t secondsLow,
+                 uint32_t nanoseconds, uint32_t, uint32_t, uint32_t, uint32_t)
 {
-    wp_presentation_feedback_destroy(feedback);
+    auto* question = static_cast<Question*>(data);
+    PresentationWatch* w = question->watch;
+    const int64_t seconds = static_cast<int64_t>((static_cast<uint64_t>(secondsHigh) << 32) | secondsLow);
+    if (question->flipped && w->shown.size() < kMostKeptPictures)
+        w->shown.push_back({question->arrived, OnSteadyClock(w->clock, seconds * 1000000000LL + nanoseconds)});
+    Forget(question, feedback);
+}
+
+void OnDiscarded(void* data, struct wp_presentation_feedback* feedback)
+{
+    Forget(static_cast<Question*>(data), feedback);
 }
 
 const wp_presentation_feedback_listener kFeedback = {OnSyncOutput, OnPresented, OnDiscarded};
@@ -144,7 +163,8 @@ const wp_presentation_feedback_listener kFeedback = {OnSyncOutput, OnPresented, 
 void AskAboutNextPicture(PresentationWatch* w)
 {
     struct wp_presentation_feedback* feedback = wp_presentation_feedback(w->presentation, w->surface);
-    wp_presentation_feedback_add_listener(feedback, &kFeedback, w);
+    unanswered = new Question{w};
+    wp_presentation_feedback_add_listener(feedback, &kFeedback, unanswered);
 }
 
 }  // namespace
@@ -198,11 +218,17 @@ bool WatchWaylandPictures()
     return true;
 }
 
-std::vector<std::chrono::steady_clock::time_point> TakeWaylandPictures()
+std::vector<ShownPicture> TakeWaylandPictures()
 {
-    std::vector<Clock::time_point> shown;
+    std::vector<ShownPicture> shown;
     if (watch == nullptr || watch->stopped)
         return shown;
+    // The question asked after the flip before was about the flip just made.
+    if (unanswered != nullptr && !unanswered->flipped) {
+        unanswered->flipped = true;
+        unanswered->arrived = Clock::now();
+        unanswered = nullptr;
+    }
     wl_display_dispatch_queue_pending(watch->display, watch->queue);
     shown.swap(watch->shown);
     AskAboutNextPicture(watch);

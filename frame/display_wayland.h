@@ -5,9 +5,9 @@
 // sessions alike.
 #pragma once
 
-#include <chrono>
-#include <string>
 #include <vector>
+
+#include "frame/display.h"
 
 // The compositor at WAYLAND_DISPLAY: whether it answers, and whether it
 // offers a seat (input), without which SDL 2.26's wayland driver crashes at
@@ -22,8 +22,9 @@ WaylandCompositor AskWaylandCompositor();
 // screen (wp_presentation); false where the window is not a Wayland one or
 // the compositor does not tell.
 bool WatchWaylandPictures();
-// When the compositor showed pictures since the last call, oldest first; asks
-// about the picture of the next flip.
-std::vector<std::chrono::steady_clock::time_point> TakeWaylandPictures();
+// The pictures the compositor showed since the last call, oldest first.
+// Called once after each flip: the compositor is asked about the picture of
+// the next one.
+std::vector<ShownPicture> TakeWaylandPictures();
 // Nothing more is asked or noted: the display is closing.
 void StopWatchingWaylandPictures();

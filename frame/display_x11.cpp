@@ -5,7 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
-#include <X11/extensions/Xpresent.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -50,8 +49,8 @@ bool SessionIsX11()
     return IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet(kVideoDriver);
 }
 
-// A Wayland session: SDL would take the compositor's XWayland (X11 comes
-// first in SDL 2's order) unless told otherwise.
+// A Wayland session. Left to itself, SDL 2 would take the compositor's
+// XWayland (X11 comes first in its order).
 bool SessionIsWayland()
 {
     return IsSet("WAYLAND_DISPLAY");
@@ -183,10 +182,16 @@ using Clock = std::chrono::steady_clock;
 //   kServer      the X server itself (no compositor): the window's damage;
 //   kCompositor  an X compositor (picom, xfwm4's, KWin on X11): its drawing
 //                on the screen (the root window's damage) after the window's;
-//   kWayland     XWayland's compositor: XWayland's Present completions for
-//                the window, which follow the compositor's frames, after the
-//                window's damage.
-enum class Shower { kServer, kCompositor, kWayland };
+//   kSwayXWayland  sway, through XWayland: nothing reports when sway shows
+//                the window (XWayland 22's Present completions for a window
+//                drawn by copies follow XWayland's own timer, not sway's
+//                frames); measured, sway shows it 1.5 frames after XWayland
+//                has it (XWayland waits for sway's frame callback of the
+//                picture before, sway for its next frame);
+//   kUnknown     another compositor through XWayland: the damage, as on X,
+//                and the viewer's --av-offset for the rest.
+enum class Shower { kServer, kCompositor, kSwayXWayland, kUnknown };
+constexpr double kSwayXWaylandPeriodsLater = 1.5;
 
 // Watches the window's damage on a connection and a thread of its own, until
 // the display is hidden at the end; the thread is left to the process's exit.
@@ -195,11 +200,10 @@ struct PictureWatch {
     Window window = 0;
     Shower shower = Shower::kServer;
     int damageEvent = 0;
-    int presentOpcode = 0;
-    bool pending = false;               // the window has a picture not yet seen
-    Clock::time_point pendingSince{};   // since when
+    bool pending = false;               // the window has a picture the compositor has not drawn
+    Clock::time_point pendingSince{};   // when it arrived
     std::mutex lock;
-    std::vector<Clock::time_point> shown;
+    std::vector<ShownPicture> shown;
     // Held while the thread talks to the server; `stopped` is read under it.
     std::mutex talking;
     bool stopped = false;
@@ -219,63 +223,54 @@ Clock::time_point ReportedAt(Time serverMs)
     return Clock::time_point(std::chrono::milliseconds(nowMs - back)) + std::chrono::microseconds(500);
 }
 
-void NoteShown(PictureWatch* w, Clock::time_point at)
+void NoteShown(PictureWatch* w, const ShownPicture& picture)
 {
-    w->pending = false;
     std::lock_guard<std::mutex> guard(w->lock);
     if (w->shown.size() < kMostKeptPictures)
-        w->shown.push_back(at);
+        w->shown.push_back(picture);
 }
 
 // A new picture of the window is in the server: seen now where the server
-// shows it; else noted until what shows it reports.
+// shows it; where an X compositor shows it, when it next draws.
 void OnWindowDamage(PictureWatch* w, Clock::time_point at)
 {
-    if (w->shower == Shower::kServer) {
-        NoteShown(w, at);
-    } else if (!w->pending) {
+    switch (w->shower) {
+    case Shower::kServer:
+    case Shower::kUnknown:
+        NoteShown(w, {at, at});
+        break;
+    case Shower::kSwayXWayland:
+        NoteShown(w, {at, at, kSwayXWaylandPeriodsLater});
+        break;
+    case Shower::kCompositor:
+        // Of pictures arriving between two of its drawings, the last is seen.
         w->pending = true;
         w->pendingSince = at;
+        break;
     }
 }
 
-// The compositor drew on the screen, or completed a frame: the window's
-// picture waiting since before then is seen.
-void OnScreenUpdate(PictureWatch* w, Clock::time_point at)
+// The X compositor drew on the screen: the window's picture waiting since
+// before then is seen.
+void OnCompositorDrawing(PictureWatch* w, Clock::time_point at)
 {
-    if (w->pending && at >= w->pendingSince)
-        NoteShown(w, at);
-}
-
-// XWayland's next frame of the window (its media stream counter), reported
-// with the compositor's time of it.
-void AskForFrameAfter(PictureWatch* w, uint64_t msc)
-{
-    XPresentNotifyMSC(w->display, w->window, 0, msc + 1, 0, 0);
-    XFlush(w->display);
+    if (!w->pending || at < w->pendingSince)
+        return;
+    w->pending = false;
+    NoteShown(w, {w->pendingSince, at});
 }
 
 void OnEvent(PictureWatch* w, XEvent& event)
 {
-    if (event.type == w->damageEvent + XDamageNotify) {
-        const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
-        XDamageSubtract(w->display, notify->damage, None, None);
-        const Clock::time_point at = ReportedAt(notify->timestamp);
-        if (notify->drawable == w->window)
-            OnWindowDamage(w, at);
-        else
-            OnScreenUpdate(w, at);
+    if (event.type != w->damageEvent + XDamageNotify)
         return;
-    }
-    if (event.type != GenericEvent || event.xcookie.extension != w->presentOpcode ||
-        !XGetEventData(w->display, &event.xcookie))
-        return;
-    if (event.xcookie.evtype == PresentCompleteNotify) {
-        const auto* complete = static_cast<const XPresentCompleteNotifyEvent*>(event.xcookie.data);
-        OnScreenUpdate(w, Clock::time_point(std::chrono::microseconds(complete->ust)));
-        AskForFrameAfter(w, complete->msc);
-    }
-    XFreeEventData(w->display, &event.xcookie);
+    const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+    XDamageSubtract(w->display, notify->damage, None, None);
+    const Clock::time_point at = ReportedAt(notify->timestamp);
+    if (notify->drawable == w->window)
+        OnWindowDamage(w, at);
+    else
+        OnCompositorDrawing(w, at);
 }
 
 void WatchPictures(PictureWatch* w)
@@ -302,22 +297,16 @@ bool CompositorRuns(Display* display)
     return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
 }
 
-// XWayland's compositor or an X one shows the window; each reports how.
-// False when what shows it does not say (no Present extension on XWayland).
-bool WatchWhatShowsIt(PictureWatch* w)
+// What shows the window, and where that is an X compositor, its drawing on
+// the screen watched too.
+void WatchWhatShowsIt(PictureWatch* w)
 {
     if (SessionIsWayland()) {
-        int event = 0, error = 0;
-        if (!XPresentQueryExtension(w->display, &w->presentOpcode, &event, &error))
-            return false;
-        w->shower = Shower::kWayland;
-        XPresentSelectInput(w->display, w->window, PresentCompleteNotifyMask);
-        AskForFrameAfter(w, 0);
+        w->shower = IsSet("SWAYSOCK") ? Shower::kSwayXWayland : Shower::kUnknown;
     } else if (CompositorRuns(w->display)) {
         w->shower = Shower::kCompositor;
         XDamageCreate(w->display, DefaultRootWindow(w->display), XDamageReportNonEmpty);
     }
-    return true;
 }
 
 }  // namespace
@@ -330,19 +319,21 @@ bool AskedForWayland()
     return asked != nullptr && std::strcmp(asked, kWaylandDriver) == 0;
 }
 
-// A Wayland session gets the picture through XWayland where it can: on
-// XWayland the show is in step with the sound as on Xorg, on Wayland itself
-// it is not (bench/NOTES.md has the figures); Wayland itself where there is
-// no XWayland.
+// A Wayland session gets Wayland itself where the compositor offers a seat:
+// there the compositor tells when each picture is seen (its presentation
+// feedback), and through XWayland nothing does (measured on sway, the
+// picture came 24 ms late through XWayland and 7 ms late on Wayland itself,
+// without feedback; bench/NOTES.md). XWayland where the compositor has no
+// seat, on which SDL's wayland driver would crash.
 bool ChooseForWaylandSession()
 {
-    if (IsSet("DISPLAY") && XServerTakesConnections()) {
-        setenv(kVideoDriver, "x11", 1);
-        return true;
-    }
     const WaylandCompositor compositor = AskWaylandCompositor();
     if (compositor.reached && compositor.hasSeat) {
         setenv(kVideoDriver, kWaylandDriver, 1);
+        return true;
+    }
+    if (IsSet("DISPLAY") && XServerTakesConnections()) {
+        setenv(kVideoDriver, "x11", 1);
         return true;
     }
     SDL_SetError("no display to show the picture on (the Wayland compositor %s %s, and there is no X server)",
@@ -442,11 +433,7 @@ bool WatchShownPictures()
     w->display = display;
     w->window = sdl.window;
     w->damageEvent = damageEvent;
-    if (!WatchWhatShowsIt(w)) {
-        XCloseDisplay(display);
-        delete w;
-        return false;
-    }
+    WatchWhatShowsIt(w);
     XDamageCreate(display, sdl.window, XDamageReportNonEmpty);
     XFlush(display);
     watch = w;
@@ -454,14 +441,14 @@ bool WatchShownPictures()
     return true;
 }
 
-std::vector<std::chrono::steady_clock::time_point> TakeShownPictures()
+std::vector<ShownPicture> TakeShownPictures()
 {
-    std::vector<Clock::time_point> shown;
+    std::vector<ShownPicture> shown;
     if (watch != nullptr) {
         std::lock_guard<std::mutex> guard(watch->lock);
         shown.swap(watch->shown);
     }
-    for (Clock::time_point at : TakeWaylandPictures())
-        shown.push_back(at);
+    for (const ShownPicture& picture : TakeWaylandPictures())
+        shown.push_back(picture);
     return shown;
 }

@@ -12,6 +12,11 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <filesystem>
+#include <unistd.h>
+#include <signal.h>
+
+#include "harness/process_tree.h"
 
 #include "harness/desktop.h"
 #include "support/test_support.h"
@@ -209,5 +214,120 @@ INSTANTIATE_TEST_SUITE_P(Desktops, LiveDesktops,
                                            Case{DesktopKind::kSwayWayland, false},
                                            Case{DesktopKind::kSwayWayland, true}),
                          CaseName);
+
+}  // namespace
+
+namespace {
+
+// A second Wayland compositor, started by the test in a runtime folder of its
+// own and stopped by its process id: weston 10 headless (no seat: it has no
+// input devices) or mutter headless on a virtual monitor (with a seat), each
+// as root allows.
+class SecondCompositor {
+public:
+    enum Kind { kWeston, kMutter };
+
+    explicit SecondCompositor(Kind kind)
+    {
+        char folder[] = "/tmp/vornak-compositor-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return;
+        runtimeDir_ = folder;
+        ProcessSpec spec;
+        if (kind == kWeston)
+            spec.argv = {"weston", "--backend=headless-backend.so", "--width=800", "--height=600",
+                         "--socket=" + std::string(kSocket), "--idle-time=0"};
+        else
+            spec.argv = {"dbus-run-session", "--", "mutter", "--headless", "--wayland", "--no-x11",
+                         "--virtual-monitor", "800x600", "--wayland-display=" + std::string(kSocket)};
+        spec.env = {"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_};
+        spec.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        spec.stdoutPath = spec.stderrPath = runtimeDir_ + "/compositor.log";
+        spec.ownGroup = true;  // mutter runs under the session bus's launcher
+        pid_ = Spawn(spec);
+        const auto deadline = HarnessClock::now() + kWindowLimit;
+        while (HarnessClock::now() < deadline && WaitFor(pid_, 0ms) < 0) {
+            if (access((runtimeDir_ + "/" + kSocket).c_str(), F_OK) == 0) {
+                ready_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(kLookAgainPause);
+        }
+    }
+    ~SecondCompositor()
+    {
+        if (pid_ > 0) {
+            SignalGroup(pid_, SIGTERM);
+            Stop(pid_, SIGTERM, kStopGrace);
+            SignalGroup(pid_, SIGKILL);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir_, ignored);
+    }
+
+    bool Ready() const { return ready_; }
+    std::string Log() const { return ReadFile(runtimeDir_ + "/compositor.log"); }
+    // A Wayland session's environment on this compositor, without XWayland.
+    std::vector<std::string> SessionEnv() const
+    {
+        return {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + std::string(kSocket), "SDL_AUDIODRIVER=dummy"};
+    }
+
+private:
+    static constexpr const char* kSocket = "wayland-vornak";
+    std::string runtimeDir_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// SDL 2.26's wayland driver crashes (SIGSEGV in SDL_Init) on a compositor
+// that offers no seat, as weston's headless back-end does; the program says
+// so and ends with status 1 instead, whether the user asked for Wayland or
+// the session gave no X server.
+TEST(LiveSecondCompositor, WithoutASeatTheProgramEndsWithStatusOneInsteadOfCrashing)
+{
+    SecondCompositor weston(SecondCompositor::kWeston);
+    ASSERT_TRUE(weston.Ready()) << weston.Log();
+    for (bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "SDL_VIDEODRIVER=wayland" : "a Wayland session without XWayland");
+        ProcessSpec spec;
+        spec.argv = {VORNAK_BINARY};
+        spec.env = weston.SessionEnv();
+        if (asked)
+            spec.env.push_back("SDL_VIDEODRIVER=wayland");
+        else
+            spec.unset = {"SDL_VIDEODRIVER"};
+        const CompletedRun run = RunToEnd(spec, kEscapeLimit);
+        EXPECT_EQ(run.end.status, 1) << Describe(run.end);
+        EXPECT_EQ(run.err.rfind("Unable to open SDL: no display to show the picture on (the Wayland compositor", 0), 0u)
+            << run.err;
+    }
+}
+
+// On mutter (GNOME's compositor), a Wayland session without XWayland gets
+// Wayland itself: the show plays, and ends with status 0 when asked to (SDL
+// turns SIGTERM into a quit event). Mutter offers no screenshots or keys to a
+// client outside GNOME's shell; the picture and the keys on Wayland are
+// checked on sway.
+TEST(LiveSecondCompositor, OnMutterTheShowPlaysOnWaylandAndEnds)
+{
+    SecondCompositor mutter(SecondCompositor::kMutter);
+    ASSERT_TRUE(mutter.Ready()) << mutter.Log();
+    const std::string err = "/tmp/vornak-mutter-" + std::to_string(getpid()) + ".err";
+    ProcessSpec spec;
+    spec.argv = {VORNAK_BINARY};
+    spec.env = mutter.SessionEnv();
+    spec.env.push_back("WAYLAND_DEBUG=client");  // the protocol's requests: the show's surface on mutter
+    spec.unset = {"SDL_VIDEODRIVER"};
+    spec.stderrPath = err;
+    const pid_t pid = Spawn(spec);
+    std::this_thread::sleep_for(3000ms);
+    EXPECT_LT(WaitFor(pid, 0ms), 0) << "ended early: " << ReadFile(err).substr(0, 2000);
+    EXPECT_EQ(Stop(pid, SIGTERM, kEscapeLimit).status, 0);
+    const std::string text = ReadFile(err);
+    EXPECT_NE(text.find("xdg_toplevel@"), std::string::npos) << "no Wayland window";
+    EXPECT_NE(text.find("wp_presentation_feedback@"), std::string::npos) << "no presentation feedback asked for";
+    unlink(err.c_str());
+}
 
 }  // namespace

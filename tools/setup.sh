@@ -5,7 +5,7 @@
 #   sh tools/setup.sh [GROUP...]     (default: run; --GROUP is the same)
 #
 #   run     building and running the show (libpulse: its sound server output;
-#           XDamage, XPresent and wayland-client: when its pictures reach the
+#           XDamage and wayland-client: when its pictures reach the
 #           screen, with or without a compositor)
 #   test    the tests, the capture tool, the benchmarks, fuzzing, sanitizers;
 #           the sound servers they start on null sinks and the shared-memory
@@ -32,7 +32,7 @@ group_packages() {
     run) echo "
       make g++ cmake pkg-config
       libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev
-      libxdamage-dev libxpresent-dev libwayland-dev wayland-protocols libpulse-dev" ;;
+      libxdamage-dev libwayland-dev wayland-protocols libpulse-dev" ;;
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
