@@ -22,6 +22,8 @@ constexpr int kStartAttempts = 3;       // of a program whose connection was ref
 constexpr auto kWindowCheckPause = 50ms;
 constexpr char kUnprivilegedUser[] = "nobody";
 constexpr char kXDisplayFile[] = "x-display";
+constexpr char kWestonSocket[] = "wayland-weston";
+constexpr char kShowCaptionQuote = '\'';  // weston's scene graph quotes window titles so
 
 bool IsSway(DesktopKind kind)
 {
@@ -116,6 +118,8 @@ const char* DesktopName(DesktopKind kind)
         return "sway-xwayland";
     case DesktopKind::kSwayWayland:
         return "sway-wayland";
+    case DesktopKind::kWestonWayland:
+        return "weston-wayland";
     }
     return "?";
 }
@@ -130,6 +134,8 @@ bool Desktop::Start(int width, int height)
         error_ = "Xvfb did not start";
         return false;
     }
+    if (kind_ == DesktopKind::kWestonWayland)
+        return StartWeston(width, height);
     return kind_ == DesktopKind::kXvfb || StartPicom();
 }
 
@@ -165,7 +171,7 @@ std::vector<std::string> Desktop::AsDesktopUser(std::vector<std::string> argv) c
     return wrapped;
 }
 
-bool Desktop::StartSway(int width, int height)
+bool Desktop::MakeRuntimeDir()
 {
     char folder[] = "/tmp/vornak-desktop-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
@@ -173,6 +179,41 @@ bool Desktop::StartSway(int width, int height)
         return false;
     }
     runtimeDir_ = folder;
+    return true;
+}
+
+bool Desktop::StartWeston(int width, int height)
+{
+    if (!MakeRuntimeDir())
+        return false;
+    ProcessSpec spec;
+    spec.argv = {"weston", "--backend=x11-backend.so", "--use-pixman", "--width=" + std::to_string(width),
+                 "--height=" + std::to_string(height), "--socket=" + std::string(kWestonSocket), "--idle-time=0",
+                 "--debug"};  // its scene graph, which names the windows
+    spec.env = {"DISPLAY=" + xvfb_.Display(), "XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_};
+    spec.unset = {"WAYLAND_DISPLAY"};
+    spec.stdoutPath = spec.stderrPath = runtimeDir_ + "/weston.log";
+    compositor_ = Spawn(spec);
+    const auto deadline = HarnessClock::now() + kStartLimit;
+    while (HarnessClock::now() < deadline && WaitFor(compositor_, 0ms) < 0) {
+        // Its scene graph has its output: weston is drawing on the X screen.
+        if (access((runtimeDir_ + "/" + kWestonSocket).c_str(), F_OK) == 0) {
+            waylandName_ = kWestonSocket;
+            if (WestonSceneGraph().find("Output 0") != std::string::npos)
+                return true;
+            waylandName_.clear();
+        }
+        std::this_thread::sleep_for(kCheckPause);
+    }
+    error_ = "weston did not start: " + ReadFile(runtimeDir_ + "/weston.log").substr(0, 2000);
+    return false;
+}
+
+bool Desktop::StartSway(int width, int height)
+{
+    if (!MakeRuntimeDir())
+        return false;
+    char* folder = runtimeDir_.data();
     const std::string config = runtimeDir_ + "/config";
     {
         std::ofstream out(config);
@@ -267,7 +308,7 @@ void Desktop::Stop()
 
 const std::string& Desktop::XDisplay() const
 {
-    return IsSway(kind_) ? swayXDisplay_ : xvfb_.Display();
+    return ScreenIsSway() ? swayXDisplay_ : xvfb_.Display();
 }
 
 std::string Desktop::WaylandSocket() const
@@ -277,14 +318,24 @@ std::string Desktop::WaylandSocket() const
 
 std::vector<std::string> Desktop::SessionEnv() const
 {
+    if (kind_ == DesktopKind::kWestonWayland)
+        return {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + waylandName_, "SDL_VIDEODRIVER=wayland"};
     if (!IsSway(kind_))
         return {"DISPLAY=" + xvfb_.Display()};
-    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + waylandName_};
+    // sway tells its session's programs where its IPC socket is, as here.
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + waylandName_,
+                                    "SWAYSOCK=" + runtimeDir_ + "/" + EntryStartingWith(runtimeDir_, "sway-ipc.")};
     if (kind_ == DesktopKind::kSwayXWayland)
         env.insert(env.end(), {"DISPLAY=" + swayXDisplay_, "SDL_VIDEODRIVER=x11"});
     else
         env.push_back("SDL_VIDEODRIVER=wayland");
     return env;
+}
+
+std::string Desktop::WestonSceneGraph() const
+{
+    return Output("XDG_RUNTIME_DIR=" + Quoted(runtimeDir_) + " WAYLAND_DISPLAY=" + waylandName_ +
+                  " timeout 10 weston-debug scene-graph 2>/dev/null");
 }
 
 std::string Desktop::Swaymsg(const std::string& args) const
@@ -297,6 +348,9 @@ std::string Desktop::Swaymsg(const std::string& args) const
 
 bool Desktop::HasWindow(const std::string& caption) const
 {
+    if (kind_ == DesktopKind::kWestonWayland)
+        return WestonSceneGraph().find("top-level window " + std::string(1, kShowCaptionQuote) + caption +
+                                       kShowCaptionQuote) != std::string::npos;
     if (IsSway(kind_))
         return Swaymsg("-t get_tree").find("\"name\": \"" + caption + "\"") != std::string::npos;
     return xvfb_.Xdo("search --name " + Quoted(caption)) == 0;
@@ -306,8 +360,10 @@ pid_t Desktop::StartWithWindow(ProcessSpec spec, const std::string& caption, std
 {
     const std::vector<std::string> session = SessionEnv();
     spec.env.insert(spec.env.begin(), session.begin(), session.end());
-    if (!IsSway(kind_))
+    if (!IsWayland())
         spec.unset.insert(spec.unset.end(), {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    else if (kind_ == DesktopKind::kWestonWayland)
+        spec.unset.push_back("DISPLAY");  // a Wayland session without XWayland
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         const pid_t pid = Spawn(spec);
         if (pid < 0)

@@ -2,9 +2,13 @@
 // private display or socket and stopped by its process ids: Xvfb alone; Xvfb
 // with a window manager and the picom compositor (xrender back-end), a
 // composited X11 desktop; sway headless (pixman renderer, no input devices)
-// with the program on XWayland or on Wayland itself. Each shows the program,
-// takes a screenshot of what the viewer sees, and presses keys the way the
-// desktop's own input reaches a window.
+// with the program on XWayland or on Wayland itself; weston with its X11
+// back-end filling an Xvfb screen, the program on Wayland itself (weston's
+// headless back-end has no seat, on which SDL's wayland driver crashes; on
+// X11 it has the X server's keyboard, and it reports when it presents each
+// picture, which headless sway does not). Each shows the program, takes a
+// screenshot of what the viewer sees, and presses keys the way the desktop's
+// own input reaches a window.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +27,7 @@ enum class DesktopKind {
     kPicom,         // Xvfb, evilwm and picom
     kSwayXWayland,  // sway; the program an X client of its XWayland
     kSwayWayland,   // sway; the program a Wayland client (SDL's wayland driver)
+    kWestonWayland, // weston (X11 back-end, pixman) in a window of Xvfb; the program a Wayland client
 };
 
 const char* DesktopName(DesktopKind kind);
@@ -40,7 +45,10 @@ public:
     void Stop();
     const std::string& Error() const { return error_; }
     DesktopKind Kind() const { return kind_; }
-    bool IsWayland() const { return kind_ == DesktopKind::kSwayXWayland || kind_ == DesktopKind::kSwayWayland; }
+    // The program's display is a Wayland compositor's.
+    bool IsWayland() const { return kind_ != DesktopKind::kXvfb && kind_ != DesktopKind::kPicom; }
+    // The viewer's screen is sway's output (else an X server's screen).
+    bool ScreenIsSway() const { return kind_ == DesktopKind::kSwayXWayland || kind_ == DesktopKind::kSwayWayland; }
 
     // The environment a program of this desktop's session gets: its
     // displays, and the video driver the kind stands for.
@@ -59,8 +67,8 @@ public:
     bool KeyDown(const std::string& key);
     bool KeyUp(const std::string& key);
 
-    // ":N" of the X server the program draws on (empty on native Wayland and
-    // before the start).
+    // ":N" of the X server: the one the program draws on, or weston's screen
+    // (empty on sway with Wayland itself, and before the start).
     const std::string& XDisplay() const;
     // The compositor's socket, a path; empty on X desktops.
     std::string WaylandSocket() const;
@@ -69,9 +77,12 @@ public:
 private:
     bool StartPicom();
     bool StartSway(int width, int height);
+    bool StartWeston(int width, int height);
+    bool MakeRuntimeDir();
     bool WaitForSway();
     bool LetThisUserIn();
     std::string Swaymsg(const std::string& args) const;
+    std::string WestonSceneGraph() const;
     std::vector<std::string> AsDesktopUser(std::vector<std::string> argv) const;
 
     DesktopKind kind_;

@@ -203,8 +203,10 @@ TEST_P(LiveDesktops, ShowsThePictureTakesTheKeysAndEndsOnEscape)
     const int status = WaitFor(program_, kEscapeLimit);
     desktop_.KeyUp("Escape");
     EXPECT_EQ(status, 0) << "still running " << kEscapeLimit.count() << " ms after Escape";
-    const std::string text = ReadFile(errPath_);
-    EXPECT_EQ(text.rfind("scene: 0, next pos: ", 0), 0u) << "Return's line: " << text;
+    // Return's line (after libdecor's two lines on a compositor that leaves
+    // decorations to the program, where libdecor's plugin is missing).
+    const std::string text = "\n" + ReadFile(errPath_);
+    EXPECT_NE(text.find("\nscene: 0, next pos: "), std::string::npos) << "Return's line: " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, LiveDesktops,
@@ -212,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, LiveDesktops,
                                            Case{DesktopKind::kSwayXWayland, false},
                                            Case{DesktopKind::kSwayXWayland, true},
                                            Case{DesktopKind::kSwayWayland, false},
-                                           Case{DesktopKind::kSwayWayland, true}),
+                                           Case{DesktopKind::kSwayWayland, true},
+                                           Case{DesktopKind::kWestonWayland, false},
+                                           Case{DesktopKind::kWestonWayland, true}),
                          CaseName);
 
 }  // namespace
@@ -327,6 +331,40 @@ TEST(LiveSecondCompositor, OnMutterTheShowPlaysOnWaylandAndEnds)
     const std::string text = ReadFile(err);
     EXPECT_NE(text.find("xdg_toplevel@"), std::string::npos) << "no Wayland window";
     EXPECT_NE(text.find("wp_presentation_feedback@"), std::string::npos) << "no presentation feedback asked for";
+    unlink(err.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A Wayland session with XWayland beside it (both DISPLAY and WAYLAND_DISPLAY
+// set, no SDL_VIDEODRIVER), as sway's and GNOME's are: the program takes
+// Wayland itself, where the compositor says when each picture is seen.
+TEST(LiveWaylandSession, OnSwayWithXWaylandTheSessionGetsWaylandItself)
+{
+    Desktop sway(DesktopKind::kSwayXWayland);
+    ASSERT_TRUE(sway.Start()) << sway.Error();
+    const std::string err = "/tmp/vornak-session-" + std::to_string(getpid()) + ".err";
+    ProcessSpec spec;
+    spec.argv = {VORNAK_BINARY};
+    spec.env = {"XDG_RUNTIME_DIR=" + sway.RuntimeDir(), "WAYLAND_DISPLAY=" + sway.WaylandSocket(),
+                "DISPLAY=" + sway.XDisplay(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DEBUG=client"};
+    spec.unset = {"SDL_VIDEODRIVER"};
+    spec.stderrPath = err;
+    const pid_t pid = Spawn(spec);
+    bool window = false;
+    const auto deadline = HarnessClock::now() + kWindowLimit;
+    while (!window && HarnessClock::now() < deadline && WaitFor(pid, 0ms) < 0) {
+        window = sway.HasWindow(kShowCaption);
+        std::this_thread::sleep_for(kLookAgainPause);
+    }
+    EXPECT_TRUE(window) << "no window on sway";
+    EXPECT_TRUE(sway.KeyDown("Escape"));
+    EXPECT_EQ(WaitFor(pid, kEscapeLimit), 0);
+    sway.KeyUp("Escape");
+    Stop(pid, SIGKILL, kStopGrace);
+    EXPECT_NE(ReadFile(err).find("xdg_toplevel@"), std::string::npos) << "the window is not a Wayland one";
     unlink(err.c_str());
 }
 

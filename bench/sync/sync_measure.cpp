@@ -425,10 +425,10 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
         ReadPiano(image, p);
         run.pictures.push_back(std::move(p));
     };
-    const bool watching = desktop.IsWayland() ? compositor.Start(desktop.WaylandSocket(), onPicture)
-                                              : screen.Start(desktop.XDisplay(), onPicture);
+    const bool watching = desktop.ScreenIsSway() ? compositor.Start(desktop.WaylandSocket(), onPicture)
+                                                 : screen.Start(desktop.XDisplay(), onPicture);
     if (!watching) {
-        run.problem = desktop.IsWayland() ? compositor.Error() : screen.Error();
+        run.problem = desktop.ScreenIsSway() ? compositor.Error() : screen.Error();
         run.recorder.Stop();
         return;
     }
@@ -449,6 +449,8 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
     std::vector<std::string> unset;
     if (!desktop.IsWayland())
         unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    else if (desktopKind == DesktopKind::kWestonWayland)
+        unset = {"DISPLAY"};
     const pid_t pid = Spawn({{show}, env, unset, log, log});
     const auto end = started + kRunAllowance + std::chrono::milliseconds(static_cast<long>(untilSeconds * 1000));
     bool ended = false;
@@ -629,7 +631,7 @@ constexpr int kLoadLoops = 2;
 // The desktops the show is measured on; Xvfb alone is the runs' default,
 // and its runs keep their names.
 constexpr DesktopKind kDesktops[] = {DesktopKind::kXvfb, DesktopKind::kPicom, DesktopKind::kSwayXWayland,
-                                     DesktopKind::kSwayWayland};
+                                     DesktopKind::kSwayWayland, DesktopKind::kWestonWayland};
 
 std::string RunDesktopName(DesktopKind kind)
 {
