@@ -321,10 +321,12 @@ bool AskedForWayland()
 
 // A Wayland session gets Wayland itself where the compositor offers a seat:
 // there the compositor tells when each picture is seen (its presentation
-// feedback), and through XWayland nothing does (measured on sway, the
-// picture came 24 ms late through XWayland and 7 ms late on Wayland itself,
-// without feedback; bench/NOTES.md). XWayland where the compositor has no
-// seat, on which SDL's wayland driver would crash.
+// feedback, a display's page flips on a real desktop). Through XWayland
+// nothing does: measured on sway, the picture came 25 ms late with only the
+// X server's reports, and is in step only where that lag is known (sway);
+// on GNOME's and KDE's XWayland it would be about that late
+// (bench/NOTES.md). XWayland where the compositor has no seat, on which
+// SDL's wayland driver would crash.
 bool ChooseForWaylandSession()
 {
     const WaylandCompositor compositor = AskWaylandCompositor();
