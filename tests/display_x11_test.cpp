@@ -84,9 +84,10 @@ TEST(DisplayX11, OnlyAnX11SessionIsAskedForTheX11DriverAndADriverTheUserChoseIsK
             setenv("SDL_VIDEODRIVER", c.driver, 1);
         EXPECT_EQ(ChooseVideoDriver(), c.chosen);
         EXPECT_EQ(Value("SDL_VIDEODRIVER"), c.driverAfter);
-        if (!c.chosen)
+        if (!c.chosen) {
             EXPECT_EQ(std::string(SDL_GetError()).rfind("no display to show the picture on (the Wayland compositor", 0), 0u)
                 << SDL_GetError();
+        }
     }
 }
 
