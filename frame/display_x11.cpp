@@ -210,6 +210,18 @@ struct PictureWatch {
 };
 
 PictureWatch* watch = nullptr;
+XErrorHandler othersErrors = nullptr;  // the handler before the watch's own
+
+// The watch's requests may name a window's damage the server has just freed
+// with the window (a window destroyed, its client's connection killed):
+// errors on the watch's connection are ignored, others go to the handler
+// before (Xlib's own prints them and ends the program).
+int IgnoreWatchErrors(Display* display, XErrorEvent* error)
+{
+    if (watch != nullptr && display == watch->display)
+        return 0;
+    return othersErrors != nullptr ? othersErrors(display, error) : 0;
+}
 
 // The moment of a report stamped `serverMs` by the X server, received now:
 // the middle of the server's millisecond.
@@ -439,6 +451,7 @@ bool WatchShownPictures()
     XDamageCreate(display, sdl.window, XDamageReportNonEmpty);
     XFlush(display);
     watch = w;
+    othersErrors = XSetErrorHandler(IgnoreWatchErrors);
     std::thread(WatchPictures, watch).detach();
     return true;
 }

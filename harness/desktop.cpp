@@ -23,7 +23,7 @@ constexpr auto kWindowCheckPause = 50ms;
 constexpr char kUnprivilegedUser[] = "nobody";
 constexpr char kXDisplayFile[] = "x-display";
 constexpr char kWestonSocket[] = "wayland-weston";
-constexpr char kShowCaptionQuote = '\'';  // weston's scene graph quotes window titles so
+constexpr char kWestonTitleQuote = '\'';  // around a window's title in weston's scene graph
 
 bool IsSway(DesktopKind kind)
 {
@@ -349,8 +349,8 @@ std::string Desktop::Swaymsg(const std::string& args) const
 bool Desktop::HasWindow(const std::string& caption) const
 {
     if (kind_ == DesktopKind::kWestonWayland)
-        return WestonSceneGraph().find("top-level window " + std::string(1, kShowCaptionQuote) + caption +
-                                       kShowCaptionQuote) != std::string::npos;
+        return WestonSceneGraph().find("top-level window " + std::string(1, kWestonTitleQuote) + caption +
+                                       kWestonTitleQuote) != std::string::npos;
     if (IsSway(kind_))
         return Swaymsg("-t get_tree").find("\"name\": \"" + caption + "\"") != std::string::npos;
     return xvfb_.Xdo("search --name " + Quoted(caption)) == 0;

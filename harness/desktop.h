@@ -14,7 +14,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include "harness/process.h"
