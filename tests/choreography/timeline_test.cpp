@@ -1,5 +1,6 @@
 // The show's timeline holds the numbers of the scenes' tables, typed in here
 // entry by entry, and the track's score reads the very same tables from it.
+// Needs Linux: the score's reader runs in Python; the tables are the same on every platform.
 #include <gtest/gtest.h>
 
 #include <cstdio>
