@@ -1,8 +1,8 @@
 // The live page against its audio clock, for the page's live test and for
 // `make bench`: every audio timestamp the page can read (the context time at
 // the speaker at a moment of the page's clock), and how far each frame's music
-// time is from the music the timestamps put at the speaker when the frame read
-// its time. The page's records are window.vornakPage.passes
+// time is from the music the timestamps put at the speaker while the frame's
+// picture is seen. The page's records are window.vornakPage.passes
 // (programs/web/page/page.js) and the Web Audio output's segments
 // (platform/audio/output_webaudio.cpp).
 export const TRACK_RATE = 44100;   // Hz
@@ -49,12 +49,24 @@ export function musicAt(segments, time) {
   return segment && segment.frame / TRACK_RATE + (time - segment.time);
 }
 
-// Each frame's music time less the music at the speaker when it read its
-// time (s; positive: the picture ahead of the sound), for the frames whose
-// music time lies in [from, to].
-export function speakerOffsets({passes, stamps, segments}, from, to) {
-  return passes.filter((p) => p.music >= from && p.music <= to)
-               .map((p) => p.music - musicAt(segments, heardContextTime(stamps, p.readMs)));
+// A frame draws the music heard while its picture is seen: from the end of
+// its pass, which puts the picture on the canvas, for a display period (the
+// page's animation frames: 60 Hz), the music at the middle of that period
+// (frame/presentation.h). On the page's clock, ms.
+export const DISPLAY_PERIOD_MS = 1000 / 60;
+export function seenMs(pass) {
+  return pass.startMs + pass.workMs + DISPLAY_PERIOD_MS / 2;
+}
+
+// A frame's music time less the music at the speaker while its picture is
+// seen (s; positive: the picture ahead of the sound).
+export function speakerOffset({stamps, segments}, pass) {
+  return pass.music - musicAt(segments, heardContextTime(stamps, seenMs(pass)));
+}
+
+// The offsets of the frames whose music time lies in [from, to].
+export function speakerOffsets(records, from, to) {
+  return records.passes.filter((p) => p.music >= from && p.music <= to).map((p) => speakerOffset(records, p));
 }
 
 export function median(values) {

@@ -1,6 +1,6 @@
 // The live page against its own audio clock: the music time each frame draws
-// is the sound heard (what the page's audio timestamps say is at the speaker),
-// it keeps the sound's pace, a scene change does not block the page, and a
+// is the sound heard while its picture is seen (what the page's audio
+// timestamps say is at the speaker then), it keeps the sound's pace, a scene change does not block the page, and a
 // hidden page keeps the music going without piling anything up.
 //
 // The frames are judged together: most within a frame of the sound, and the
@@ -19,7 +19,7 @@
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
-import {heardContextTime, median, musicAt, pageRecords, recordAudioTimestamps, shareWithin, speakerOffsets}
+import {heardContextTime, median, pageRecords, recordAudioTimestamps, shareWithin, speakerOffset, speakerOffsets}
   from '../../harness/page_sync.mjs';
 import {animationFrameAt, FRAME_SECONDS, openPage, play, sleep, startBrowser, startServer, waitForMusic,
         waitForState} from './support.mjs';
@@ -36,6 +36,7 @@ const SCENE_CHANGE_AT = 31;   // s of music: the first scene change
 const BLOCK_MS_AT_MOST = 50;  // processor time of the page's task that changes scene
 const HIDDEN_MS = 8000;       // long enough for several of a hidden page's once-a-second timers
 const FRAMES_IN_A_SECOND_AT_MOST = 90;   // a 60 Hz display's, with room; frames held back would come in a burst
+const FIRST_BACK_OFF_AT_MOST = 3 * FRAME_SECONDS;   // the first frame after the return: the sound's, not a stale time
 
 let server;
 before(async () => {
@@ -63,8 +64,8 @@ test('the live page: music time at the speaker, frames within a frame, at the au
     await recordAudioTimestamps(page);
     await waitForMusic(page, PACE_TO, 120000);
 
-    await t.test(`most frames draw the music time the audio timestamps put at the speaker within a frame, the ` +
-                 `median within ${MEDIAN_OFF_AT_MOST * 1000} ms`, async () => {
+    await t.test(`most frames draw the music the audio timestamps put at the speaker while they are seen within a ` +
+                 `frame, the median within ${MEDIAN_OFF_AT_MOST * 1000} ms`, async () => {
       const off = speakerOffsets(await pageRecords(page), PACE_FROM, PACE_TO);
       assert.ok(off.length > 100, `${off.length} frames in the window`);
       const share = shareWithin(off, FRAME_SECONDS);
@@ -155,16 +156,19 @@ test('a hidden page keeps the music going without a gap, draws nothing, and on i
     const after = passes.filter((p) => p.startMs >= shown);
     assert.ok(after.length > 0, 'nothing drawn after the page came back');
     const first = after[0];
-    const expected = musicAt(segments, heardContextTime(stamps, first.readMs));
-    const lastSecond = after.filter((p) => p.startMs <= after[0].startMs + 1000).length;
+    const firstOff = speakerOffset({stamps, segments}, first);
+    const firstSecond = after.filter((p) => p.startMs <= after[0].startMs + 1000);
+    const secondOff = median(firstSecond.map((p) => speakerOffset({stamps, segments}, p)));
     t.diagnostic(`least queued while hidden ${leastQueued.toFixed(2)} s; first frame back at ${first.music.toFixed(3)} s ` +
-                 `(audio clock: ${expected.toFixed(3)} s); ${lastSecond} frames in the first second back`);
+                 `(${(firstOff * 1000).toFixed(1)} ms from the sound; the first second's median ` +
+                 `${(secondOff * 1000).toFixed(1)} ms); ${firstSecond.length} frames in the first second back`);
     assert.equal(whileHidden.passes, hidden.passes, 'frames were drawn while hidden');
     assert.equal(whileHidden.segments, 1, 'the sound had a gap while hidden');
     assert.ok(leastQueued > 0, 'the sound queue ran dry while hidden');
-    assert.ok(Math.abs(first.music - expected) <= FRAME_SECONDS, `first frame back ${first.music}, heard ${expected}`);
+    assert.ok(Math.abs(firstOff) <= FIRST_BACK_OFF_AT_MOST, `the first frame back is ${firstOff * 1000} ms off`);
+    assert.ok(Math.abs(secondOff) <= MEDIAN_OFF_AT_MOST, `the first second back is ${secondOff * 1000} ms off`);
     assert.ok(first.music >= 2 + HIDDEN_MS / 1000, `the music time did not go on while hidden: ${first.music}`);
-    assert.ok(lastSecond <= FRAMES_IN_A_SECOND_AT_MOST, `${lastSecond} frames in the first second back`);
+    assert.ok(firstSecond.length <= FRAMES_IN_A_SECOND_AT_MOST, `${firstSecond.length} frames in the first second back`);
     await waitForState(page, 'playing', 1000);
   } finally {
     await chromium.stop();
