@@ -328,10 +328,10 @@ struct EscapeRun {
 // holds none.
 double LastSoundMs(const MonitorRecorder& recorder)
 {
-    const std::vector<int16_t>& samples = recorder.Samples();
-    for (int64_t frame = recorder.Frames() - 1; frame >= 0; --frame) {
-        if (samples[2 * frame] != 0 || samples[2 * frame + 1] != 0)
-            return recorder.FrameMs(static_cast<double>(frame + 1));
+    const std::vector<int16_t>& pcm = recorder.Pcm();
+    for (int64_t sample = recorder.Samples() - 1; sample >= 0; --sample) {
+        if (pcm[2 * sample] != 0 || pcm[2 * sample + 1] != 0)
+            return recorder.SampleMs(static_cast<double>(sample + 1));
     }
     return 0;
 }

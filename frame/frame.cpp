@@ -8,10 +8,10 @@
 
 #include "frame/display.h"
 #include "frame/flip.h"
-#include "frame/presentation.h"
+#include "frame/display_timing.h"
 #include "media/display_format.h"
 #include "platform/audio/bass.h"
-#include "platform/audio/presentation.h"
+#include "platform/audio/music_time.h"
 #include "platform/debug_print.h"
 #include "platform/standard_streams.h"
 
@@ -28,7 +28,7 @@ struct FrameState {
     bool running = false;              // cleared by a quit event
     const Uint8* keyState = nullptr;   // null until the first key-down
     Uint32 lastTicks = 0;              // SDL_GetTicks() of the previous Update, ms
-    PresentationTiming presentation;   // when the pictures are seen
+    DisplayTiming display;             // when the pictures are seen
     double avOffset = 0;               // seconds, the options' offset
 };
 
@@ -101,10 +101,10 @@ void HandleEvent(const SDL_Event& event)
 }
 
 // The positions the application reads from now on: those heard when the
-// picture it draws is seen, moved by the options' offset.
-void AskForTheMomentOfDisplay()
+// picture it draws is seen, moved by the options' offset (music_time.h).
+void DrawForTheMomentOfDisplay()
 {
-    AudioSetPresentationDelay(frame.presentation.Delay() - frame.avOffset);
+    AudioSetPictureTiming(frame.display.Delay(), frame.avOffset);
 }
 
 // Runs one application until its loop ends.
@@ -148,7 +148,7 @@ void FrameStartUp(const FrameOptions& options)
     frame.avOffset = options.avOffsetMs / 1000.0;
     BASS_Init(kAudioDevice, kAudioRate, 0, nullptr, nullptr);
     BASS_ErrorGetCode();
-    AskForTheMomentOfDisplay();
+    DrawForTheMomentOfDisplay();
     BASS_Start();
     frame.running = true;
 }
@@ -172,17 +172,17 @@ FramePassResult FramePass(App& app)
     if (!frame.active)
         return FramePassResult::Inactive;
     Uint32 now = SDL_GetTicks();
-    const auto read = PresentationClock::now();
-    AskForTheMomentOfDisplay();
+    const auto read = DisplayClock::now();
+    DrawForTheMomentOfDisplay();
     if (!app.Update(now - frame.lastTicks, frame.keyState))
         return FramePassResult::Ended;
     if (app.Draw(frame.screen)) {
-        const auto flipCalled = PresentationClock::now();
+        const auto flipCalled = DisplayClock::now();
         FlipDisplay(frame.screen);
-        frame.presentation.OnFlip(read, flipCalled, PresentationClock::now());
+        frame.display.OnFlip(read, flipCalled, DisplayClock::now());
     }
-    for (PresentationClock::time_point shown : TakeShownPictures())
-        frame.presentation.OnShown(shown);
+    for (DisplayClock::time_point shown : TakeShownPictures())
+        frame.display.OnShown(shown);
     frame.lastTicks = now;
     return FramePassResult::Ran;
 }
@@ -220,16 +220,6 @@ void FrameMain(AppFactory createApp, const FrameOptions& options)
 void FrameSetActive(bool active)
 {
     frame.active = active;
-}
-
-bool FrameIsActive()
-{
-    return frame.active;
-}
-
-bool FrameIsRunning()
-{
-    return frame.running;
 }
 
 int RequestQuit()

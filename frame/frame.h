@@ -40,7 +40,7 @@ enum class FramePassResult {
 // if Update returns true, draws it and flips the display. A host that calls
 // back once per display frame drives the application with this alone.
 // The positions the application reads during the pass are those heard when
-// its picture will be seen (frame/presentation.h), less the offset of the
+// its picture will be seen (frame/display_timing.h), less the offset of the
 // options.
 FramePassResult FramePass(App& app);
 // Runs each application of the null-terminated sequence in turn, waiting for
@@ -53,9 +53,6 @@ void FrameRunSequence(App* const* apps);
 // Whether the application is active: it gates updates and drawing.
 // Activation events write it, and an application may set it in Init.
 void FrameSetActive(bool active);
-bool FrameIsActive();
-// True from start-up until a quit event is handled or the sequence ends.
-bool FrameIsRunning();
 
 // Asks the event loop to end the program; exits with status 1 if it cannot.
 int RequestQuit();

@@ -30,11 +30,9 @@ public:
     // Steps until `frame` is on the screen; false when the application ends first.
     bool RunTo(int64_t frame);
 
-    // One pass at any music time, for tests: the clock set to `seconds`, then
-    // Update(elapsedMs, keyState) and, if it returns true, Draw. Returns
-    // Update's result. The frame count is not moved.
-    bool PassAt(double seconds, Uint32 elapsedMs, const Uint8* keyState);
-    // The same in two halves, for benchmarks that time them apart.
+    // One pass at any music time, in two halves: the clock set to `seconds`
+    // and Update(elapsedMs, keyState), returning its result; then Draw into
+    // the screen. The frame count is not moved.
     bool UpdateAt(double seconds, Uint32 elapsedMs, const Uint8* keyState);
     void Draw();
 
@@ -44,6 +42,9 @@ public:
     SDL_Surface* screen() const { return screen_; }
 
 private:
+    // Update at `seconds` and, if it returns true, Draw; Update's result.
+    bool PassAt(double seconds, Uint32 elapsedMs, const Uint8* keyState);
+
     App& app_;
     int fps_;
     int64_t next_ = 0;

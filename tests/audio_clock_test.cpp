@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/audio/clock.h"
+#include "platform/audio/music_time.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 1024;
-constexpr double kFramesPerMs = kRate / 1000.0;
+constexpr double kSamplesPerMs = kRate / 1000.0;
 
 AudioClock::time_point AtUs(int64_t us)
 {
@@ -27,21 +28,21 @@ AudioClock::time_point AtMs(double ms)
     return AtUs(std::llround(ms * 1000));
 }
 
-double Ms(int64_t frames)
+double Ms(int64_t samples)
 {
-    return static_cast<double>(frames) / kFramesPerMs;
+    return static_cast<double>(samples) / kSamplesPerMs;
 }
 
 // What reads every millisecond saw: the largest step, and the steps back.
 // A position that follows the music moves by a millisecond per millisecond;
-// one that bends its pace, by 0 to 1.1 ms (and a frame, the position being
-// whole frames).
+// one that bends its pace, by 0 to 1.1 ms (and a sample, the position being
+// whole samples).
 struct Steps {
     double largestStepMs = 0;
     int backwards = 0;
     int64_t last = 0;
 };
-constexpr double kLargestStepMs = 1.0 * SteadyPosition::kFastest + 1 / kFramesPerMs;
+constexpr double kLargestStepMs = 1.0 * SteadyPosition::kFastest + 1 / kSamplesPerMs;
 
 template <typename EstimateAt>
 Steps ReadEveryMs(SteadyPosition& position, int fromMs, int toMs, EstimateAt estimate, bool running = true,
@@ -65,7 +66,7 @@ Steps ReadEveryMs(SteadyPosition& position, int fromMs, int toMs, EstimateAt est
 TEST(SteadyPosition, FollowsAnEstimateThatRunsAtTheNominalRate)
 {
     SteadyPosition position(kRate);
-    const Steps steps = ReadEveryMs(position, 1000, 3000, [](int ms) { return (ms - 1000) * kFramesPerMs; });
+    const Steps steps = ReadEveryMs(position, 1000, 3000, [](int ms) { return (ms - 1000) * kSamplesPerMs; });
     EXPECT_EQ(steps.backwards, 0);
     EXPECT_NEAR(steps.largestStepMs, 1.0, 0.05);
     EXPECT_NEAR(Ms(steps.last), 2000, 0.05);
@@ -87,7 +88,7 @@ TEST_P(SteadyPositionCorrects, WithoutStepsOrGoingBack)
 {
     const Correction c = GetParam();
     SteadyPosition position(kRate);
-    auto estimate = [&](int ms) { return ms * kFramesPerMs + (ms >= 1000 ? c.errorMs * kFramesPerMs : 0); };
+    auto estimate = [&](int ms) { return ms * kSamplesPerMs + (ms >= 1000 ? c.errorMs * kSamplesPerMs : 0); };
     const Steps steps = ReadEveryMs(position, 0, 1000 + static_cast<int>(c.settledByMs), estimate);
     EXPECT_EQ(steps.backwards, 0);
     EXPECT_LE(steps.largestStepMs, kLargestStepMs) << "a step";
@@ -104,26 +105,26 @@ TEST(SteadyPosition, JumpsOnlyWhenFarBehindTheEstimate)
 {
     SteadyPosition position(kRate);
     position.Follow(AtMs(0), 0, true, 1e18);
-    const int64_t at = position.Follow(AtMs(10), (10 + 1000) * kFramesPerMs, true, 1e18);
+    const int64_t at = position.Follow(AtMs(10), (10 + 1000) * kSamplesPerMs, true, 1e18);
     EXPECT_NEAR(Ms(at), 1010, 0.05);
 }
 
 TEST(SteadyPosition, WhileTheSoundStandsStillItDoesNotRunPastIt)
 {
     SteadyPosition position(kRate);
-    ReadEveryMs(position, 0, 1000, [](int ms) { return ms * kFramesPerMs; });
+    ReadEveryMs(position, 0, 1000, [](int ms) { return ms * kSamplesPerMs; });
     // The sink is suspended at 1 s: the estimate stands at 1000 ms of sound.
-    const Steps still = ReadEveryMs(position, 1001, 1500, [](int) { return 1000 * kFramesPerMs; }, false);
+    const Steps still = ReadEveryMs(position, 1001, 1500, [](int) { return 1000 * kSamplesPerMs; }, false);
     EXPECT_EQ(still.backwards, 0);
     EXPECT_LE(Ms(still.last), 1000.0 + 1e-3);
     EXPECT_GE(Ms(still.last), 999.0);
 }
 
-TEST(SteadyPosition, NeverPassesTheFramesTheDeviceHolds)
+TEST(SteadyPosition, NeverPassesTheSamplesTheDeviceHolds)
 {
     SteadyPosition position(kRate);
-    const double handed = 300 * kFramesPerMs;
-    const Steps steps = ReadEveryMs(position, 0, 600, [](int ms) { return ms * kFramesPerMs; }, true, handed);
+    const double handed = 300 * kSamplesPerMs;
+    const Steps steps = ReadEveryMs(position, 0, 600, [](int ms) { return ms * kSamplesPerMs; }, true, handed);
     EXPECT_EQ(steps.backwards, 0);
     EXPECT_NEAR(Ms(steps.last), 300, 0.05);
 }
@@ -132,34 +133,34 @@ TEST(SteadyPosition, AReadingFromBeforeTheLastGivesTheLastPosition)
 {
     SteadyPosition position(kRate);
     position.Follow(AtMs(0), 0, true, 1e18);
-    const int64_t later = position.Follow(AtMs(100), 100 * kFramesPerMs, true, 1e18);
-    EXPECT_EQ(position.Follow(AtMs(50), 50 * kFramesPerMs, true, 1e18), later);
+    const int64_t later = position.Follow(AtMs(100), 100 * kSamplesPerMs, true, 1e18);
+    EXPECT_EQ(position.Follow(AtMs(50), 50 * kSamplesPerMs, true, 1e18), later);
 }
 
-// The block clock on a device that pulls 1024-frame blocks on time, then
+// The block clock on a device that pulls 1024-sample blocks on time, then
 // once late: the old clock stood at the start of the block it had just been
-// given (the frames handed before the pull) until the late pull came.
+// given (the samples handed before the pull) until the late pull came.
 TEST(BlockClock, ALateCallbackDoesNotStopTheClockWhileTheDeviceStillPlays)
 {
     BlockClock clock(kRate);
-    const double blockMs = kBlock / kFramesPerMs;
+    const double blockMs = kBlock / kSamplesPerMs;
     int64_t handed = 0;
     int pulls = 0;
     for (; pulls < 50; ++pulls, handed += kBlock)
         clock.OnPull(handed, kBlock, AtMs(pulls * blockMs));
     const double lastPullMs = (pulls - 1) * blockMs;
     const int64_t handedBeforeLast = handed - kBlock;
-    // No pull for 120 ms: the device plays what it holds, up to every frame handed.
+    // No pull for 120 ms: the device plays what it holds, up to every sample handed.
     int64_t previous = -1;
     int64_t at40 = 0;
     for (int ms = 1; ms <= 120; ++ms) {
-        int64_t frame = 0;
-        ASSERT_TRUE(clock.Heard(AtMs(lastPullMs + ms), &frame));
-        ASSERT_GE(frame, previous) << "back at " << ms << " ms";
-        EXPECT_LE(frame, handed) << "past the frames handed at " << ms << " ms";
+        int64_t sample = 0;
+        ASSERT_TRUE(clock.Heard(AtMs(lastPullMs + ms), &sample));
+        ASSERT_GE(sample, previous) << "back at " << ms << " ms";
+        EXPECT_LE(sample, handed) << "past the samples handed at " << ms << " ms";
         if (ms == 40)
-            at40 = frame;
-        previous = frame;
+            at40 = sample;
+        previous = sample;
     }
     EXPECT_GT(at40, handedBeforeLast + kBlock / 2) << "the clock stood at the start of the last block";
     EXPECT_EQ(previous, handed) << "with nothing more handed, the clock waits at the end of what was";
@@ -179,7 +180,7 @@ TEST(BlockClock, JitteryPullsNeitherSendItBackNorMakeItStep)
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> lateness(0, 1);
         BlockClock clock(kRate);
-        const double blockMs = kBlock / kFramesPerMs;
+        const double blockMs = kBlock / kSamplesPerMs;
         double nextPullMs = 0;
         int64_t handed = 0;
         Steps steps;
@@ -192,16 +193,16 @@ TEST(BlockClock, JitteryPullsNeitherSendItBackNorMakeItStep)
                 const double late = lateness(random) < 0.1 ? 40 * lateness(random) : 0;
                 nextPullMs = std::max(nextPullMs + 1, (handed / kBlock) * blockMs + late);
             }
-            int64_t frame = 0;
-            if (!clock.Heard(AtMs(ms), &frame))
+            int64_t sample = 0;
+            if (!clock.Heard(AtMs(ms), &sample))
                 continue;
             if (!first) {
-                if (frame < steps.last)
+                if (sample < steps.last)
                     ++steps.backwards;
-                steps.largestStepMs = std::max(steps.largestStepMs, Ms(frame - steps.last));
+                steps.largestStepMs = std::max(steps.largestStepMs, Ms(sample - steps.last));
             }
             first = false;
-            steps.last = frame;
+            steps.last = sample;
         }
         EXPECT_EQ(steps.backwards, 0) << "seed " << seed;
         EXPECT_LE(steps.largestStepMs, kLargestStepMs) << "seed " << seed;
@@ -212,23 +213,64 @@ TEST(BlockClock, JitteryPullsNeitherSendItBackNorMakeItStep)
 TEST(BlockClock, NothingIsKnownBeforeTheFirstPull)
 {
     BlockClock clock(kRate);
-    int64_t frame = 0;
-    EXPECT_FALSE(clock.Heard(AtMs(5), &frame));
+    int64_t sample = 0;
+    EXPECT_FALSE(clock.Heard(AtMs(5), &sample));
 }
 
-TEST(PresentationDelay, TheFirstValueHoldsAtOnceLaterOnesAreReachedGradually)
+TEST(PictureDelay, TheFirstValueHoldsAtOnceLaterOnesAreReachedGradually)
 {
-    PresentationDelay delay;
+    PictureDelay delay;
     EXPECT_EQ(delay.At(AtMs(0)), 0.0) << "nothing set: no delay";
     delay.Set(0.5, AtMs(0));
     EXPECT_DOUBLE_EQ(delay.At(AtMs(0)), 0.5);
     delay.Set(0.4, AtMs(0));
-    EXPECT_NEAR(delay.At(AtMs(100)), 0.5 - 0.1 * PresentationDelay::kSlewRate, 1e-9);
+    EXPECT_NEAR(delay.At(AtMs(100)), 0.5 - 0.1 * PictureDelay::kSlewRate, 1e-9);
     EXPECT_NEAR(delay.At(AtMs(3000)), 0.4, 1e-9) << "reached, and held";
     delay.Set(0.45, AtMs(3000));
-    EXPECT_NEAR(delay.At(AtMs(3500)), 0.4 + 0.5 * PresentationDelay::kSlewRate, 1e-9);
+    EXPECT_NEAR(delay.At(AtMs(3500)), 0.4 + 0.5 * PictureDelay::kSlewRate, 1e-9);
     delay.Reset();
     EXPECT_EQ(delay.At(AtMs(4000)), 0.0);
+}
+
+// The sample a picture stands for: the heard sample moved by the display's
+// delay less the viewer's offset.
+struct PictureCase {
+    double delayMs;
+    double offsetMs;
+    int64_t heard;      // samples
+    int64_t expected;   // samples
+};
+
+class PictureSampleTiming : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureSampleTiming, IsTheHeardSampleMovedByTheDelayLessTheOffset)
+{
+    const PictureCase c = GetParam();
+    PictureSample picture(kRate);
+    picture.SetTiming(c.delayMs / 1000, c.offsetMs / 1000, AtMs(0));
+    EXPECT_EQ(picture.For(c.heard, AtMs(0)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, PictureSampleTiming,
+    ::testing::Values(PictureCase{0, 0, 44100, 44100},
+                      PictureCase{25, 0, 44100, 44100 + 1103},     // seen 25 ms after the read
+                      PictureCase{25, 40, 44100, 44100 - 662},     // an offset larger than the delay
+                      PictureCase{0, -100, 44100, 44100 + 4410},   // a negative offset draws for later
+                      PictureCase{25, 25, 44100, 44100}));
+
+TEST(PictureSample, NeverGoesBackUnlessTheHeardSampleDoes)
+{
+    PictureSample picture(kRate);
+    picture.SetTiming(0.5, 0, AtMs(0));
+    const int64_t first = picture.For(kRate, AtMs(0));
+    EXPECT_EQ(first, kRate + kRate / 2);
+    picture.SetTiming(0.0, 0, AtMs(0));
+    EXPECT_EQ(picture.For(kRate, AtMs(2000)), first) << "a shrinking delay while the sound stands still";
+    EXPECT_EQ(picture.For(kRate / 10, AtMs(2000)), kRate / 10 + std::llround(0.4 * kRate))
+        << "the heard sample went back (a manual clock set earlier): so does the picture";
+    picture.Reset();
+    EXPECT_EQ(picture.For(kRate / 10, AtMs(3000)), kRate / 10) << "forgotten: no delay";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "media/resources.h"
 #include "platform/audio/bass.h"
-#include "platform/audio/presentation.h"
+#include "platform/audio/music_time.h"
 #include "support/resource_faults.h"
 #include "support/test_support.h"
 
@@ -26,8 +26,8 @@ constexpr int kRate = 44100;
 
 using Clock = std::chrono::steady_clock;
 
-// Encodes `frames` stereo frames, sample(frame, channel) in [-1, 1], as Ogg Vorbis.
-std::string EncodeTrack(int frames, const std::function<double(int, int)>& sample)
+// Encodes `samples` stereo samples, sample(sample, channel) in [-1, 1], as Ogg Vorbis.
+std::string EncodeTrack(int samples, const std::function<double(int, int)>& sample)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -67,8 +67,8 @@ std::string EncodeTrack(int frames, const std::function<double(int, int)>& sampl
             }
         }
     };
-    for (int done = 0; done < frames; done += kChunk) {
-        int count = std::min(kChunk, frames - done);
+    for (int done = 0; done < samples; done += kChunk) {
+        int count = std::min(kChunk, samples - done);
         float** buffer = vorbis_analysis_buffer(&dsp, count);
         for (int i = 0; i < count; ++i) {
             buffer[0][i] = static_cast<float>(sample(done + i, 0));
@@ -87,14 +87,14 @@ std::string EncodeTrack(int frames, const std::function<double(int, int)>& sampl
 }
 
 // Silence on the left, a full-scale 1 kHz tone on the right.
-double RightToneOnly(int frame, int channel)
+double RightToneOnly(int sample, int channel)
 {
-    return channel == 1 ? std::sin(2 * M_PI * 1000.0 * frame / kRate) : 0.0;
+    return channel == 1 ? std::sin(2 * M_PI * 1000.0 * sample / kRate) : 0.0;
 }
 
-double Quiet(int frame, int)
+double Quiet(int sample, int)
 {
-    return 0.1 * std::sin(2 * M_PI * 440.0 * frame / kRate);
+    return 0.1 * std::sin(2 * M_PI * 440.0 * sample / kRate);
 }
 
 double SecondsOf(HSTREAM stream)
@@ -130,7 +130,7 @@ ClockReading ReadClock(HSTREAM stream)
 }
 
 // On the silent sink the position is the steady clock's time since the start,
-// in frames. So between any two reads it has moved by no less than the time
+// in samples. So between any two reads it has moved by no less than the time
 // from the end of the first read to the start of the second, and no more than
 // from the start of the first to the end of the second, give or take the
 // sink's allowed step. A machine's load only widens these bounds (a read that
@@ -331,8 +331,8 @@ TEST(SilentSink, AFatalExitWhileItPlaysEndsWithStatusOne)
 TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)
 {
     // Right channel: silent for the first second, full-scale tone after.
-    std::string track = EncodeTrack(2 * kRate, [](int frame, int channel) {
-        return frame >= kRate ? RightToneOnly(frame, channel) : 0.0;
+    std::string track = EncodeTrack(2 * kRate, [](int sample, int channel) {
+        return sample >= kRate ? RightToneOnly(sample, channel) : 0.0;
     });
     ManualAudio audio;
     HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), BASS_STREAM_AUTOFREE);
@@ -356,14 +356,14 @@ TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)
     EXPECT_LT(SecondsOf(s), 0.0);
 }
 
-// With a presentation delay the position and level read are those heard
+// With a display delay the position and level read are those heard
 // when the picture is seen; the stream still frees itself only once its end
 // has been heard. On the manual clock, whose heard position is the one set.
-TEST(PresentationDelay, ReadsStandForTheMomentOfDisplayButTheEndIsTheHeardOne)
+TEST(PictureTiming, ReadsStandForTheMomentOfDisplayButTheEndIsTheHeardOne)
 {
     // Right channel: silent for the first second, full-scale tone after.
-    std::string track = EncodeTrack(2 * kRate, [](int frame, int channel) {
-        return frame >= kRate ? RightToneOnly(frame, channel) : 0.0;
+    std::string track = EncodeTrack(2 * kRate, [](int sample, int channel) {
+        return sample >= kRate ? RightToneOnly(sample, channel) : 0.0;
     });
     ManualAudio audio;
     HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), BASS_STREAM_AUTOFREE);
@@ -371,7 +371,7 @@ TEST(PresentationDelay, ReadsStandForTheMomentOfDisplayButTheEndIsTheHeardOne)
     audio.SetTime(0.9);
     EXPECT_NEAR(SecondsOf(s), 0.9, 1e-4);
     EXPECT_LT(BASS_ChannelGetLevel(s) >> 16, 3000u);
-    AudioSetPresentationDelay(0.25);
+    AudioSetPictureTiming(0.25, 0);
     EXPECT_NEAR(SecondsOf(s), 1.15, 1e-3);
     EXPECT_GT(BASS_ChannelGetLevel(s) >> 16, 30000u) << "the level is the one heard at display too";
     audio.SetTime(1.9);
@@ -381,29 +381,29 @@ TEST(PresentationDelay, ReadsStandForTheMomentOfDisplayButTheEndIsTheHeardOne)
     EXPECT_EQ(BASS_ChannelGetPosition(s), ~QWORD(0));
 }
 
-TEST(PresentationDelay, ASmallerDelayNeverSendsTheReadPositionBack)
+TEST(PictureTiming, ASmallerDelayNeverSendsTheReadPositionBack)
 {
     std::string track = EncodeTrack(3 * kRate, Quiet);
     ManualAudio audio;
     HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);
     BASS_ChannelPlay(s, FALSE);
     audio.SetTime(1.0);
-    AudioSetPresentationDelay(0.5);
+    AudioSetPictureTiming(0.5, 0);
     const double before = SecondsOf(s);
     EXPECT_NEAR(before, 1.5, 1e-3);
-    AudioSetPresentationDelay(0.0);
+    AudioSetPictureTiming(0.0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GE(SecondsOf(s), before) << "the sound stands still: so does the picture";
     audio.SetTime(2.0);
     EXPECT_NEAR(SecondsOf(s), 2.5, 0.05) << "a new delay is reached gradually, not at once";
 }
 
-TEST(PresentationDelay, BassInitStartsWithoutOne)
+TEST(PictureTiming, BassInitStartsWithoutOne)
 {
     std::string track = EncodeTrack(2 * kRate, Quiet);
     {
         ManualAudio audio;
-        AudioSetPresentationDelay(0.3);
+        AudioSetPictureTiming(0.3, 0);
     }
     ManualAudio audio;
     HSTREAM s = BASS_StreamCreateFile(TRUE, track.data(), 0, static_cast<DWORD>(track.size()), 0);

@@ -99,7 +99,8 @@ TEST_F(FrameLoop, UpdateFalseEndsTheLoopWithoutDrawingAndCleansUp)
     Run({&app});
     std::vector<std::string> expected = {"Attach", "Init", "Update", "Draw", "Update", "Cleanup"};
     EXPECT_EQ(app.calls, expected);
-    EXPECT_FALSE(FrameIsRunning()) << "the end of the sequence ends the program";
+    EXPECT_EQ(FramePass(app), FramePassResult::Ended) << "the end of the sequence ends the program";
+    EXPECT_EQ(app.calls, expected);
 }
 
 TEST_F(FrameLoop, QuitEventEndsTheLoopAndLaterApplicationsDoNotRun)

@@ -26,12 +26,24 @@ bool AnySlotFilled(const Show& show)
 TEST(Show, InitStartsSceneZeroWithTheTrackPlaying)
 {
     ShowRig rig;
-    EXPECT_TRUE(FrameIsActive());
     EXPECT_EQ(rig.show.scene, 0);
     EXPECT_EQ(rig.show.frameIndex, -1);
     EXPECT_NE(rig.show.stream, 0u);
     EXPECT_EQ(rig.show.musicTime, 0.0);
     EXPECT_FALSE(rig.show.Attach(rig.screen));
+}
+
+// The frame starts inactive; the show's Init makes it active, so that its
+// first passes update and draw without waiting for an activation event.
+TEST(Show, InitMakesTheFrameRunItsPassesAtOnce)
+{
+    FrameStartUp();
+    Show show;
+    FrameBeginApp(show);
+    EXPECT_EQ(FramePass(show), FramePassResult::Ran);
+    show.Cleanup();
+    BASS_Free();
+    SDL_Quit();
 }
 
 // The schedule the track was composed to, stated once here: the music time at

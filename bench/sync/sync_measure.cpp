@@ -501,22 +501,22 @@ void Dump(const std::string& folder, const std::string& prefix, const Run& run, 
         return;
     const std::string base = folder + "/" + prefix;
     if (FILE* out = std::fopen((base + "sound.raw").c_str(), "wb")) {
-        std::fwrite(run.recorder.Samples().data(), sizeof(int16_t), run.recorder.Samples().size(), out);
+        std::fwrite(run.recorder.Pcm().data(), sizeof(int16_t), run.recorder.Pcm().size(), out);
         std::fclose(out);
     }
     if (FILE* out = std::fopen((base + "blocks.txt").c_str(), "w")) {
         std::fprintf(out, "# server shift %.3f ms, arrival offset at 0: %.3f ms\n", run.recorder.ServerShiftMs(),
                      run.recorder.ArrivalOffsetMs());
         for (const MatchedBlock& b : match.blocks)
-            std::fprintf(out, "%lld %lld %.5f\n", static_cast<long long>(b.recordFrame),
+            std::fprintf(out, "%lld %lld %.5f\n", static_cast<long long>(b.recordSample),
                          static_cast<long long>(b.lag), b.error);
         std::fclose(out);
     }
     if (FILE* out = std::fopen((base + "timing.txt").c_str(), "w")) {
         for (const auto& r : run.recorder.Readings())
-            std::fprintf(out, "reading %.3f %.3f %lld\n", r.monotonicMs, r.streamMs, static_cast<long long>(r.framesRead));
+            std::fprintf(out, "reading %.3f %.3f %lld\n", r.monotonicMs, r.streamMs, static_cast<long long>(r.samplesRead));
         for (const auto& a : run.recorder.Arrivals())
-            std::fprintf(out, "arrival %.3f %lld\n", a.monotonicMs, static_cast<long long>(a.endFrame));
+            std::fprintf(out, "arrival %.3f %lld\n", a.monotonicMs, static_cast<long long>(a.endSample));
         std::fclose(out);
     }
     if (FILE* out = std::fopen((base + "pictures.txt").c_str(), "w")) {
@@ -536,7 +536,7 @@ void Dump(const std::string& folder, const std::string& prefix, const Run& run, 
 void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, const References& refs, Run& run,
              const std::vector<int16_t>& track, FILE* detail, const std::string& dumpFolder)
 {
-    const TrackMatch match = MatchRecording(run.recorder.Samples(), track);
+    const TrackMatch match = MatchRecording(run.recorder.Pcm(), track);
     Dump(dumpFolder, prefix, run, match);
     Print(prefix + "loud_blocks", match.loudBlocks);
     Print(prefix + "matched_blocks", static_cast<double>(match.blocks.size()));
@@ -563,17 +563,17 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
         if (e.kind != EventKind::kSceneChange)
             inScene.expected += 1;
         double recorded = 0, restRecorded = 0;
-        const auto frame = static_cast<int64_t>(std::ceil(e.musicSeconds * MonitorRecorder::kRate));
+        const auto sample = static_cast<int64_t>(std::ceil(e.musicSeconds * MonitorRecorder::kRate));
         const double lookFrom = e.kind == EventKind::kBeat ? std::max(e.restSince, e.musicSeconds - kBeatLookBack)
                                                            : e.restSince;
-        if (!match.RecordedFrame(frame, &recorded) ||
-            !match.RecordedFrame(static_cast<int64_t>(lookFrom * MonitorRecorder::kRate), &restRecorded)) {
+        if (!match.RecordedSample(sample, &recorded) ||
+            !match.RecordedSample(static_cast<int64_t>(lookFrom * MonitorRecorder::kRate), &restRecorded)) {
             std::fprintf(stderr, "vornak-measure: %s%s not found in the recorded sound\n", prefix.c_str(),
                          e.name.c_str());
             continue;
         }
-        const double soundMs = run.recorder.FrameMs(recorded);
-        double fromMs = run.recorder.FrameMs(restRecorded);
+        const double soundMs = run.recorder.SampleMs(recorded);
+        double fromMs = run.recorder.SampleMs(restRecorded);
         if (e.kind == EventKind::kSceneChange)
             fromMs = std::max(fromMs, soundMs - kChangeLookBackMs);
         auto seen = FindPicture(e, i, fromMs, soundMs + kSearchAfterMs, run.pictures, refs);

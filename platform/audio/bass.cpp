@@ -1,7 +1,7 @@
 // The calls over the parts: streams (stream.h) mixed into the chosen output
-// (output.h), whose heard frame is the clock of every playing stream. The
+// (output.h), whose heard sample is the clock of every playing stream. The
 // position and level the show reads stand for the moment its picture will be
-// seen (presentation.h); a stream frees itself when its end has been heard.
+// seen (music_time.h); a stream frees itself when its end has been heard.
 #include "platform/audio/bass.h"
 
 #include <algorithm>
@@ -12,14 +12,14 @@
 
 #include "platform/audio/audio_format.h"
 #include "platform/audio/clock.h"
+#include "platform/audio/music_time.h"
 #include "platform/audio/output.h"
-#include "platform/audio/presentation.h"
 #include "platform/audio/stream.h"
 
 namespace {
 
 constexpr int kMaxStreams = 4;
-constexpr int kMixFrames = 1024;   // frames decoded per step of a mix
+constexpr int kMixSamples = 1024;   // samples decoded per step of a mix
 constexpr QWORD kFailedPosition = ~QWORD(0);
 constexpr DWORD kFailedLevel = ~DWORD(0);
 constexpr int kSlotBits = 4;       // a handle's low bits: its slot + 1
@@ -31,7 +31,7 @@ struct Channel {
     AudioStream stream;
     bool autoFree = false;
     bool playing = false;
-    int64_t startFrame = 0;   // the output frame its first frame is mixed into
+    int64_t startSample = 0;   // the output sample its first sample is mixed into
 };
 
 // Two locks: `lock` for the channels, which the output's fill takes on the
@@ -42,14 +42,12 @@ struct Channel {
 struct AudioState {
     std::mutex lock;
     bool started = false;
-    int64_t handed = 0;       // output frames mixed so far
+    int64_t handed = 0;       // output samples mixed so far
     Channel channels[kMaxStreams];
     DWORD generation = 0;
     std::mutex outputLock;
     bool outputOpen = false;  // under both locks
-    PresentationDelay delay;  // under outputLock
-    int64_t lastHeard = 0;    // output frames, under outputLock
-    int64_t lastShown = 0;    // output frames, under outputLock
+    PictureSample picture{kSampleRate};  // under outputLock
     // Last, so that at exit an output still playing stops before the channels go.
     std::unique_ptr<AudioOutput> output;
 };
@@ -88,12 +86,12 @@ void Release(Channel& c)
     c.playing = false;
 }
 
-// The output's frame at the speaker now, and the one heard when the picture
+// The output's sample at the speaker now, and the one heard when the picture
 // read for now is seen.
 struct Heard {
     bool known = false;
-    int64_t now = 0;     // frames
-    int64_t shown = 0;   // frames
+    int64_t now = 0;     // samples
+    int64_t picture = 0; // samples: what the picture drawn now stands for
 };
 
 Heard ReadHeard()
@@ -104,35 +102,27 @@ Heard ReadHeard()
     if (audio.output == nullptr || !audio.output->Heard(now, &heard.now))
         return heard;
     heard.known = true;
-    // What is shown never goes back, though the delay may shrink while the
-    // sound stands still; unless the heard position itself went back, which
-    // only a manual clock does.
-    if (heard.now < audio.lastHeard)
-        audio.lastShown = 0;
-    heard.shown = std::max<int64_t>(audio.lastShown, heard.now + std::llround(audio.delay.At(now) * kSampleRate));
-    audio.lastHeard = heard.now;
-    audio.lastShown = heard.shown;
+    heard.picture = audio.picture.For(heard.now, now);
     return heard;
 }
 
 // Under outputLock.
 void ForgetHeard()
 {
-    audio.delay.Reset();
-    audio.lastHeard = audio.lastShown = 0;
+    audio.picture.Reset();
 }
 
-int64_t ChannelFrame(const Channel& c, int64_t outputFrame)
+int64_t ChannelSample(const Channel& c, int64_t outputSample)
 {
-    return std::clamp<int64_t>(outputFrame - c.startFrame, 0, c.stream.LengthFrames());
+    return std::clamp<int64_t>(outputSample - c.startSample, 0, c.stream.LengthSamples());
 }
 
-// The channel's frame for the picture being drawn.
+// The channel's sample for the picture being drawn.
 int64_t PositionOf(const Channel& c, const Heard& heard)
 {
     if (!c.playing || !heard.known)
         return 0;
-    return ChannelFrame(c, heard.shown);
+    return ChannelSample(c, heard.picture);
 }
 
 // The live channel of `handle`, after freeing it if it auto-frees and has
@@ -141,7 +131,7 @@ Channel* LiveChannel(DWORD handle, const Heard& heard)
 {
     Channel* c = FindChannel(handle);
     if (c != nullptr && c->autoFree && c->playing && heard.known &&
-        ChannelFrame(*c, heard.now) >= c->stream.LengthFrames()) {
+        ChannelSample(*c, heard.now) >= c->stream.LengthSamples()) {
         Release(*c);
         return nullptr;
     }
@@ -153,11 +143,11 @@ int16_t Saturate(int value)
     return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
-void MixChannel(Channel& c, int16_t* out, int frames)
+void MixChannel(Channel& c, int16_t* out, int samples)
 {
-    int16_t decoded[kMixFrames * kChannels];
-    for (int done = 0; done < frames;) {
-        int chunk = std::min(frames - done, kMixFrames);
+    int16_t decoded[kMixSamples * kChannels];
+    for (int done = 0; done < samples;) {
+        int chunk = std::min(samples - done, kMixSamples);
         int got = c.stream.Decode(decoded, chunk);
         for (int i = 0; i < got * kChannels; ++i)
             out[done * kChannels + i] = Saturate(out[done * kChannels + i] + decoded[i]);
@@ -168,15 +158,15 @@ void MixChannel(Channel& c, int16_t* out, int frames)
 }
 
 // The output's fill: every playing channel mixed into `out`.
-void Mix(int16_t* out, int frames, void*)
+void Mix(int16_t* out, int samples, void*)
 {
-    std::memset(out, 0, static_cast<size_t>(frames) * kBytesPerFrame);
+    std::memset(out, 0, static_cast<size_t>(samples) * kBytesPerSample);
     std::lock_guard<std::mutex> guard(audio.lock);
     for (Channel& c : audio.channels) {
         if (c.used && c.playing)
-            MixChannel(c, out, frames);
+            MixChannel(c, out, samples);
     }
-    audio.handed += frames;
+    audio.handed += samples;
 }
 
 }  // namespace
@@ -293,7 +283,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
     if (restart && c->playing)
         c->stream.Rewind();
     if (restart || !c->playing)
-        c->startFrame = audio.handed;
+        c->startSample = audio.handed;
     c->playing = true;
     return Succeed();
 }
@@ -306,7 +296,7 @@ QWORD BASS_ChannelGetPosition(DWORD handle)
     if (c == nullptr)
         return Fail(BASS_ERROR_HANDLE), kFailedPosition;
     lastError = BASS_OK;
-    return static_cast<QWORD>(PositionOf(*c, heard)) * kBytesPerFrame;
+    return static_cast<QWORD>(PositionOf(*c, heard)) * kBytesPerSample;
 }
 
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position)
@@ -315,7 +305,7 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position)
     if (FindChannel(handle) == nullptr)
         return Fail(BASS_ERROR_HANDLE), -1.0;
     lastError = BASS_OK;
-    return static_cast<double>(position / kBytesPerFrame) / kSampleRate;
+    return static_cast<double>(position / kBytesPerSample) / kSampleRate;
 }
 
 DWORD BASS_ChannelGetLevel(DWORD handle)
@@ -332,8 +322,8 @@ DWORD BASS_ChannelGetLevel(DWORD handle)
     return audio.output->Level(c->stream, PositionOf(*c, heard));
 }
 
-void AudioSetPresentationDelay(double seconds)
+void AudioSetPictureTiming(double displayDelaySeconds, double offsetSeconds)
 {
     std::lock_guard<std::mutex> outputGuard(audio.outputLock);
-    audio.delay.Set(seconds, AudioClock::now());
+    audio.picture.SetTiming(displayDelaySeconds, offsetSeconds, AudioClock::now());
 }

@@ -53,44 +53,22 @@ int64_t SteadyPosition::Follow(AudioClock::time_point now, double estimate, bool
     return static_cast<int64_t>(position_);
 }
 
-void BlockClock::OnPull(int64_t handedBefore, int blockFrames, AudioClock::time_point now)
+void BlockClock::OnPull(int64_t handedBefore, int blockSamples, AudioClock::time_point now)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    const int64_t heardAtPull = std::max<int64_t>(0, handedBefore - blockFrames);
+    const int64_t heardAtPull = std::max<int64_t>(0, handedBefore - blockSamples);
     origins_.push_back(SecondsOf(now) - static_cast<double>(heardAtPull) / rate_);
     while (origins_.size() > kWindowPulls)
         origins_.pop_front();
-    handed_ = handedBefore + blockFrames;
+    handed_ = handedBefore + blockSamples;
 }
 
-bool BlockClock::Heard(AudioClock::time_point now, int64_t* frame)
+bool BlockClock::Heard(AudioClock::time_point now, int64_t* sample)
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (origins_.empty())
         return false;
     const double estimate = (SecondsOf(now) - Median(origins_)) * rate_;
-    *frame = position_.Follow(now, estimate, true, static_cast<double>(handed_));
+    *sample = position_.Follow(now, estimate, true, static_cast<double>(handed_));
     return true;
-}
-
-void PresentationDelay::Set(double seconds, AudioClock::time_point now)
-{
-    if (!set_) {
-        set_ = true;
-        applied_ = target_ = seconds;
-        at_ = now;
-        return;
-    }
-    At(now);
-    target_ = seconds;
-}
-
-double PresentationDelay::At(AudioClock::time_point now)
-{
-    if (set_ && now > at_) {
-        const double step = kSlewRate * Seconds(now - at_);
-        applied_ += std::clamp(target_ - applied_, -step, step);
-        at_ = now;
-    }
-    return applied_;
 }

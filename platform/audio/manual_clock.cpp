@@ -9,7 +9,7 @@
 
 namespace {
 
-std::atomic<int64_t> manualFrames{0};
+std::atomic<int64_t> manualSamples{0};
 std::atomic<bool> levelFixed{false};
 std::atomic<DWORD> fixedLevel{0};
 
@@ -20,9 +20,9 @@ public:
     void Pause() override {}
     void Close() override {}
 
-    bool Heard(AudioClock::time_point, int64_t* frame) override
+    bool Heard(AudioClock::time_point, int64_t* sample) override
     {
-        *frame = manualFrames.load();
+        *sample = manualSamples.load();
         return true;
     }
 
@@ -31,7 +31,7 @@ public:
     {
         if (levelFixed.load())
             return fixedLevel.load();
-        stream.DecodeRange(position - AudioStream::kLevelWindowFrames, position);
+        stream.DecodeRange(position - AudioStream::kLevelWindowSamples, position);
         return stream.PeakLevel(position);
     }
 };
@@ -50,7 +50,7 @@ void AudioUseManualClock(bool on)
 
 void AudioSetManualPosition(double seconds)
 {
-    manualFrames = static_cast<int64_t>(std::llround(seconds * kSampleRate));
+    manualSamples = static_cast<int64_t>(std::llround(seconds * kSampleRate));
 }
 
 void AudioSetManualLevel(DWORD level)

@@ -1,5 +1,5 @@
 // Where the decoded sound goes. An output pulls blocks of sound through a fill
-// callback, on a thread of its own, and knows which of the frames it pulled is
+// callback, on a thread of its own, and knows which of the samples it pulled is
 // at the speaker now: the show's clock. A new output (a sound server's own
 // client library, the browser's audio) is one new file implementing this.
 #pragma once
@@ -14,8 +14,8 @@ class AudioStream;
 
 using AudioClock = std::chrono::steady_clock;
 
-// Fills `frames` frames of interleaved 16-bit stereo; called on the output's thread.
-using AudioFill = void (*)(int16_t* out, int frames, void* context);
+// Fills `samples` samples of interleaved 16-bit stereo; called on the output's thread.
+using AudioFill = void (*)(int16_t* out, int samples, void* context);
 
 class AudioOutput {
 public:
@@ -31,10 +31,10 @@ public:
     virtual void Pause() = 0;
     // Stops pulling and closes; after it returns `fill` is not called again.
     virtual void Close() = 0;
-    // The frame at the speaker at `now`, counted from the first frame pulled;
+    // The sample at the speaker at `now`, counted from the first sample pulled;
     // false while that is not known yet.
-    virtual bool Heard(AudioClock::time_point now, int64_t* frame) = 0;
-    // The level of the stream around `position` (its frame at the speaker).
+    virtual bool Heard(AudioClock::time_point now, int64_t* sample) = 0;
+    // The level of the stream around `position` (its sample at the speaker).
     // Outputs that play the stream read it from what they pulled.
     virtual DWORD Level(AudioStream& stream, int64_t position);
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kSkipChunkFrames = 1024;
+constexpr int kSkipChunkSamples = 1024;
 constexpr auto kOpenPoll = std::chrono::milliseconds(2);
 constexpr double kUsPerSecond = 1e6;
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
@@ -85,13 +85,13 @@ bool PulseOutput::Connect()
 }
 
 // After a reconnection the stream starts where the position will be once the
-// server has its buffer: the frames the position ran through while the server
+// server has its buffer: the samples the position ran through while the server
 // was away are taken from fill and dropped.
 void PulseOutput::CreateStream()
 {
     if (away_ && position_ != nullptr) {
-        const double bufferFrames = Seconds(kTargetLatency) * rate_;
-        SkipTo(static_cast<int64_t>(AwayEstimate(AudioClock::now()) + bufferFrames));
+        const double bufferSamples = Seconds(kTargetLatency) * rate_;
+        SkipTo(static_cast<int64_t>(AwayEstimate(AudioClock::now()) + bufferSamples));
     }
     streamBase_ = pulled_;
     const pa_sample_spec spec = {PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), kChannels};
@@ -124,19 +124,19 @@ void PulseOutput::Write(size_t bytes)
     size_t size = bytes;
     if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr)
         return;
-    const int frames = static_cast<int>(size / kBytesPerFrame);
-    fill_(static_cast<int16_t*>(data), frames, fillContext_);
-    pulled_ += frames;
-    pa_stream_write(stream_, data, static_cast<size_t>(frames) * kBytesPerFrame, nullptr, 0, PA_SEEK_RELATIVE);
+    const int samples = static_cast<int>(size / kBytesPerSample);
+    fill_(static_cast<int16_t*>(data), samples, fillContext_);
+    pulled_ += samples;
+    pa_stream_write(stream_, data, static_cast<size_t>(samples) * kBytesPerSample, nullptr, 0, PA_SEEK_RELATIVE);
 }
 
-void PulseOutput::SkipTo(int64_t frame)
+void PulseOutput::SkipTo(int64_t sample)
 {
-    int16_t scratch[kSkipChunkFrames * kChannels];
-    while (pulled_ < frame) {
-        const int frames = static_cast<int>(std::min<int64_t>(kSkipChunkFrames, frame - pulled_));
-        fill_(scratch, frames, fillContext_);
-        pulled_ += frames;
+    int16_t scratch[kSkipChunkSamples * kChannels];
+    while (pulled_ < sample) {
+        const int samples = static_cast<int>(std::min<int64_t>(kSkipChunkSamples, sample - pulled_));
+        fill_(scratch, samples, fillContext_);
+        pulled_ += samples;
     }
 }
 
@@ -164,7 +164,6 @@ void PulseOutput::Lost()
     pa_timeval_add(&at, static_cast<pa_usec_t>(kReconnectPeriod.count()) * 1000);
     Silence();
     reconnect_ = api->time_new(api, &at, OnReconnectTime, this);
-    ++reconnections_;
 }
 
 // No more calls from the stream and the context.
@@ -280,17 +279,17 @@ bool PulseOutput::StreamPlaying() const
            pa_stream_is_corked(stream_) == 0;
 }
 
-// The frame at the speaker at `now` by the server's timing of the current
+// The sample at the speaker at `now` by the server's timing of the current
 // stream; false while the stream has no timing yet.
-bool PulseOutput::StreamEstimate(AudioClock::time_point now, double* frame) const
+bool PulseOutput::StreamEstimate(AudioClock::time_point now, double* sample) const
 {
     pa_usec_t streamUs = 0;
     if (!ready_ || pa_stream_get_time(stream_, &streamUs) < 0)
         return false;
     const auto read = AudioClock::now();
-    *frame = static_cast<double>(streamBase_) + static_cast<double>(streamUs) * rate_ / kUsPerSecond;
+    *sample = static_cast<double>(streamBase_) + static_cast<double>(streamUs) * rate_ / kUsPerSecond;
     if (StreamPlaying())
-        *frame += Seconds(now - read) * rate_;
+        *sample += Seconds(now - read) * rate_;
     return true;
 }
 
@@ -317,53 +316,23 @@ int64_t PulseOutput::Follow(AudioClock::time_point now)
         return position_->Follow(now, AwayEstimate(now), started_ && !paused_, kNoLimit);
     if (!timed)
         estimate = lastPosition_;
-    const auto frame = position_->Follow(now, estimate, StreamPlaying(), static_cast<double>(pulled_));
+    const auto sample = position_->Follow(now, estimate, StreamPlaying(), static_cast<double>(pulled_));
     read_ = true;
-    lastPosition_ = static_cast<double>(frame);
+    lastPosition_ = static_cast<double>(sample);
     lastReadAt_ = now;
-    return frame;
+    return sample;
 }
 
-bool PulseOutput::Heard(AudioClock::time_point now, int64_t* frame)
+bool PulseOutput::Heard(AudioClock::time_point now, int64_t* sample)
 {
     if (loop_ == nullptr)
         return false;
     pa_threaded_mainloop_lock(loop_);
     const bool known = opened_ && position_ != nullptr;
     if (known)
-        *frame = Follow(now);
+        *sample = Follow(now);
     pa_threaded_mainloop_unlock(loop_);
     return known;
-}
-
-int PulseOutput::Reconnections()
-{
-    if (loop_ == nullptr)
-        return reconnections_;
-    pa_threaded_mainloop_lock(loop_);
-    const int count = reconnections_;
-    pa_threaded_mainloop_unlock(loop_);
-    return count;
-}
-
-bool PulseOutput::Connected()
-{
-    if (loop_ == nullptr)
-        return false;
-    pa_threaded_mainloop_lock(loop_);
-    const bool connected = ready_;
-    pa_threaded_mainloop_unlock(loop_);
-    return connected;
-}
-
-bool PulseOutput::Suspended()
-{
-    if (loop_ == nullptr)
-        return false;
-    pa_threaded_mainloop_lock(loop_);
-    const bool suspended = stream_ != nullptr && ready_ && pa_stream_is_suspended(stream_) == 1;
-    pa_threaded_mainloop_unlock(loop_);
-    return suspended;
 }
 
 std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context)

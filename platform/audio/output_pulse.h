@@ -1,6 +1,6 @@
 // The sound server's own client library as an audio output: a libpulse
 // stream (PulseAudio, or PipeWire's PulseAudio layer) with a small buffer,
-// whose heard position is the server's timing of the stream: the frame
+// whose heard position is the server's timing of the stream: the sample
 // leaving the speakers now, the server's and the device's latency included
 // (a Bluetooth headset's too). When the server goes away the position runs
 // on with the steady clock and the output connects again every
@@ -40,14 +40,7 @@ public:
     // Stops pulling and drops what the server still holds of the stream.
     void Pause() override;
     void Close() override;
-    bool Heard(AudioClock::time_point now, int64_t* frame) override;
-
-    // Connections made again after the server went away.
-    int Reconnections();
-    // Whether a stream is playing into the server now.
-    bool Connected();
-    // Whether the server has suspended the sink the stream plays to.
-    bool Suspended();
+    bool Heard(AudioClock::time_point now, int64_t* sample) override;
 
 private:
     static void OnContextState(pa_context* context, void* self);
@@ -61,9 +54,9 @@ private:
     void Lost();
     void Silence();
     void Drop();
-    void SkipTo(int64_t frame);
+    void SkipTo(int64_t sample);
     bool StreamPlaying() const;
-    bool StreamEstimate(AudioClock::time_point now, double* frame) const;
+    bool StreamEstimate(AudioClock::time_point now, double* sample) const;
     double AwayEstimate(AudioClock::time_point now) const;
     int64_t Follow(AudioClock::time_point now);
 
@@ -81,9 +74,8 @@ private:
     bool ready_ = false;            // the current stream is connected
     bool failed_ = false;           // the first connection failed (Open gives up)
     bool away_ = false;             // lost after Open, not back yet
-    int reconnections_ = 0;
-    int64_t pulled_ = 0;            // frames taken from fill, skipped ones included
-    int64_t streamBase_ = 0;        // the output frame the current stream's time 0 is
+    int64_t pulled_ = 0;            // samples taken from fill, skipped ones included
+    int64_t streamBase_ = 0;        // the output sample the current stream's time 0 is
     // The position at the last reading, and when: where it runs on from
     // while the server is away.
     bool read_ = false;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kDeviceBufferFrames = 1024;   // about 23 ms
+constexpr int kDeviceBufferSamples = 1024;   // about 23 ms
 constexpr char kSilentDriver[] = "dummy";   // consumes sound in timed sleeps and plays it to no one
 
 class SdlOutput : public AudioOutput {
@@ -47,7 +47,7 @@ public:
         open_ = false;
     }
 
-    bool Heard(AudioClock::time_point now, int64_t* frame) override { return clock_->Heard(now, frame); }
+    bool Heard(AudioClock::time_point now, int64_t* sample) override { return clock_->Heard(now, sample); }
 
 private:
     static bool DriverPlaysToNoOne()
@@ -62,7 +62,7 @@ private:
         wanted.freq = rate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = kChannels;
-        wanted.samples = kDeviceBufferFrames;
+        wanted.samples = kDeviceBufferSamples;
         wanted.callback = Pull;
         wanted.userdata = this;
         return SDL_OpenAudio(&wanted, nullptr) == 0;
@@ -71,17 +71,17 @@ private:
     static void Pull(void* self, Uint8* stream, int bytes)
     {
         auto* output = static_cast<SdlOutput*>(self);
-        int frames = bytes / kBytesPerFrame;
-        output->clock_->OnPull(output->handed_, frames, AudioClock::now());
-        output->fill_(reinterpret_cast<int16_t*>(stream), frames, output->context_);
-        output->handed_ += frames;
+        int samples = bytes / kBytesPerSample;
+        output->clock_->OnPull(output->handed_, samples, AudioClock::now());
+        output->fill_(reinterpret_cast<int16_t*>(stream), samples, output->context_);
+        output->handed_ += samples;
     }
 
     AudioFill fill_ = nullptr;
     void* context_ = nullptr;
     bool open_ = false;
     bool playsToNoOne_ = false;
-    int64_t handed_ = 0;   // frames pulled so far
+    int64_t handed_ = 0;   // samples pulled so far
     std::unique_ptr<BlockClock> clock_;
 };
 

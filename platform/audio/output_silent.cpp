@@ -1,6 +1,6 @@
 // Stands in for a device where there is none, or where the chosen one plays to
 // no one: the sound is consumed at the steady clock's pace, so the heard
-// position is the time since the start in frames, in steps of a fraction of
+// position is the time since the start in samples, in steps of a fraction of
 // a millisecond, whatever the load of the machine.
 #include <atomic>
 #include <thread>
@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kBlockFrames = 1024;                    // about 23 ms
-constexpr int kLeadFrames = 2 * kBlockFrames;         // decoded ahead of the clock
+constexpr int kBlockSamples = 1024;                    // about 23 ms
+constexpr int kLeadSamples = 2 * kBlockSamples;         // decoded ahead of the clock
 constexpr auto kWakePeriod = std::chrono::milliseconds(5);
 
 class SilentSink : public AudioOutput {
@@ -44,29 +44,29 @@ public:
     // outlive its object.
     void Close() override { Pause(); }
 
-    bool Heard(AudioClock::time_point now, int64_t* frame) override
+    bool Heard(AudioClock::time_point now, int64_t* sample) override
     {
         if (!started_)
             return false;
-        *frame = FramesDueAt(now);
+        *sample = SamplesDueAt(now);
         return true;
     }
 
 private:
-    int64_t FramesDueAt(AudioClock::time_point now) const
+    int64_t SamplesDueAt(AudioClock::time_point now) const
     {
         return static_cast<int64_t>(std::chrono::duration<double>(now - start_).count() * kSampleRate);
     }
 
     void Consume()
     {
-        int16_t block[kBlockFrames * kChannels];
+        int16_t block[kBlockSamples * kChannels];
         int64_t handed = 0;
         while (running_.load()) {
-            int64_t wanted = FramesDueAt(AudioClock::now()) + kLeadFrames;
+            int64_t wanted = SamplesDueAt(AudioClock::now()) + kLeadSamples;
             while (handed < wanted) {
-                fill_(block, kBlockFrames, context_);
-                handed += kBlockFrames;
+                fill_(block, kBlockSamples, context_);
+                handed += kBlockSamples;
             }
             std::this_thread::sleep_for(kWakePeriod);
         }

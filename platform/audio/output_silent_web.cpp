@@ -1,6 +1,6 @@
 // The silent sink of a page, which has no threads: a timer of the page hands
 // the sound to no one at the page clock's pace, so the heard position is the
-// time since the start in frames. A hidden page's timers run once a second;
+// time since the start in samples. A hidden page's timers run once a second;
 // each call catches up.
 #include <emscripten/eventloop.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kBlockFrames = 1024;              // about 23 ms
-constexpr int kLeadFrames = 2 * kBlockFrames;   // decoded ahead of the clock
+constexpr int kBlockSamples = 1024;              // about 23 ms
+constexpr int kLeadSamples = 2 * kBlockSamples;   // decoded ahead of the clock
 constexpr double kWakePeriodMs = 5;
 
 class PageSilentSink : public AudioOutput {
@@ -42,28 +42,28 @@ public:
 
     void Close() override { Pause(); }
 
-    bool Heard(AudioClock::time_point now, int64_t* frame) override
+    bool Heard(AudioClock::time_point now, int64_t* sample) override
     {
         if (!started_)
             return false;
-        *frame = FramesDueAt(now);
+        *sample = SamplesDueAt(now);
         return true;
     }
 
 private:
     static void Wake(void* self) { static_cast<PageSilentSink*>(self)->Consume(); }
 
-    int64_t FramesDueAt(AudioClock::time_point now) const
+    int64_t SamplesDueAt(AudioClock::time_point now) const
     {
         return static_cast<int64_t>(std::chrono::duration<double>(now - start_).count() * kSampleRate);
     }
 
     void Consume()
     {
-        int64_t wanted = FramesDueAt(AudioClock::now()) + kLeadFrames;
+        int64_t wanted = SamplesDueAt(AudioClock::now()) + kLeadSamples;
         while (handed_ < wanted) {
-            fill_(block_, kBlockFrames, context_);
-            handed_ += kBlockFrames;
+            fill_(block_, kBlockSamples, context_);
+            handed_ += kBlockSamples;
         }
     }
 
@@ -73,7 +73,7 @@ private:
     bool started_ = false;
     AudioClock::time_point start_{};
     int64_t handed_ = 0;
-    int16_t block_[kBlockFrames * kChannels] = {};
+    int16_t block_[kBlockSamples * kChannels] = {};
 };
 
 }  // namespace

@@ -2,11 +2,11 @@
 // each on the page's AudioContext right after the one before (an
 // AudioBufferSourceNode per chunk), keeping seconds of sound queued: a hidden
 // page's timers run once a second, and a page busy for a moment must not leave
-// the speaker without sound. The frame at the speaker is read from the
+// the speaker without sound. The sample at the speaker is read from the
 // context's output timestamp (the context time the speaker plays at a given
 // moment of the page's clock), which includes the output latency the browser
 // reports. With that much queued, the stream's own history no longer reaches
-// back to the frame at the speaker, so the level is read from what this output
+// back to the sample at the speaker, so the level is read from what this output
 // mixed.
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
@@ -25,13 +25,13 @@ namespace {
 constexpr double kLeadSeconds = 3;            // queued ahead of the speaker
 constexpr double kMostPerPumpSeconds = 1;     // pulled by one timer call at most, to keep each call short
 constexpr double kPumpPeriodMs = 50;
-constexpr int kChunkFrames = 4096;            // about 93 ms per scheduled buffer
-constexpr int kMixedHistoryFrames = 1 << 18;  // about 5.9 s of what was pulled: more than the lead
+constexpr int kChunkSamples = 4096;            // about 93 ms per scheduled buffer
+constexpr int kMixedHistorySamples = 1 << 18;  // about 5.9 s of what was pulled: more than the lead
 
 // The page's side. Module.audioContext is the page's context (made on the
 // viewer's gesture, which browsers ask before they play sound); one is made
 // here when the page has none. Module.webAudioOutput holds the state:
-// `segments` maps context time to frames, one entry per stretch of sound
+// `segments` maps context time to samples, one entry per stretch of sound
 // scheduled without a gap (a new one starts after the queue ran dry).
 EM_JS(int, webaudio_open, (int rate), {
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -58,26 +58,26 @@ EM_JS(double, webaudio_queued_seconds, (), {
     return Math.max(0, out.end - out.context.currentTime);
 });
 
-// Schedules `frames` frames of 16-bit stereo at `samples`, frame `first` of
+// Schedules `samples` samples of 16-bit stereo at `pcm`, sample `first` of
 // the output, right after the previous chunk; or, the first time and when the
 // previous chunk's end has passed, a moment ahead of the context's time.
-EM_JS(void, webaudio_schedule, (const int16_t* samples, int frames, double first), {
+EM_JS(void, webaudio_schedule, (const int16_t* pcm, int samples, double first), {
     var kStartAheadSeconds = 0.05;
     var out = Module["webAudioOutput"];
     var context = out.context;
-    var buffer = context.createBuffer(2, frames, out.rate);
+    var buffer = context.createBuffer(2, samples, out.rate);
     var left = buffer.getChannelData(0);
     var right = buffer.getChannelData(1);
-    var at = samples >> 1;
-    for (var i = 0; i < frames; i++, at += 2) {
+    var at = pcm >> 1;
+    for (var i = 0; i < samples; i++, at += 2) {
         left[i] = HEAP16[at] / 32768;
         right[i] = HEAP16[at + 1] / 32768;
     }
     var segment = out.segments[out.segments.length - 1];
-    var when = segment ? segment.time + (first - segment.frame) / out.rate : 0;
+    var when = segment ? segment.time + (first - segment.sample) / out.rate : 0;
     if (!segment || when < context.currentTime) {
         when = Math.ceil((context.currentTime + kStartAheadSeconds) * out.rate) / out.rate;
-        out.segments.push({time: when, frame: first});
+        out.segments.push({time: when, sample: first});
     }
     var source = context.createBufferSource();
     source.buffer = buffer;
@@ -88,14 +88,14 @@ EM_JS(void, webaudio_schedule, (const int16_t* samples, int frames, double first
     };
     source.start(when);
     out.sources.push(source);
-    out.end = when + frames / out.rate;
+    out.end = when + samples / out.rate;
 });
 
-// The output's frame at the speaker at `nowMs` on the page's clock
-// (performance.now()); -1 before the first scheduled frame is heard. The
+// The output's sample at the speaker at `nowMs` on the page's clock
+// (performance.now()); -1 before the first scheduled sample is heard. The
 // output timestamp is carried forward to `nowMs`, never past the context's
 // own time (a context that stops stops the clock).
-EM_JS(double, webaudio_heard_frame, (double nowMs), {
+EM_JS(double, webaudio_heard_sample, (double nowMs), {
     var out = Module["webAudioOutput"];
     if (!out) return -1;
     var context = out.context;
@@ -107,7 +107,7 @@ EM_JS(double, webaudio_heard_frame, (double nowMs), {
         heard = context.currentTime - (context.outputLatency || 0) - (context.baseLatency || 0);
     for (var i = out.segments.length - 1; i >= 0; i--) {
         var segment = out.segments[i];
-        if (segment.time <= heard) return segment.frame + (heard - segment.time) * out.rate;
+        if (segment.time <= heard) return segment.sample + (heard - segment.time) * out.rate;
     }
     return -1;
 });
@@ -137,7 +137,7 @@ double NowMs(AudioClock::time_point now)
 
 class WebAudioOutput : public AudioOutput {
 public:
-    WebAudioOutput() : mixed_(static_cast<size_t>(kMixedHistoryFrames) * kChannels) {}
+    WebAudioOutput() : mixed_(static_cast<size_t>(kMixedHistorySamples) * kChannels) {}
     ~WebAudioOutput() override { Close(); }
 
     bool Open(int rate, AudioFill fill, void* context) override
@@ -175,28 +175,28 @@ public:
         open_ = false;
     }
 
-    bool Heard(AudioClock::time_point now, int64_t* frame) override
+    bool Heard(AudioClock::time_point now, int64_t* sample) override
     {
         if (!open_)
             return false;
-        double heard = webaudio_heard_frame(NowMs(now));
+        double heard = webaudio_heard_sample(NowMs(now));
         if (heard < 0)
             return false;
         heard_ = std::max(heard_, std::min(static_cast<int64_t>(heard), handed_));
-        *frame = heard_;
+        *sample = heard_;
         return true;
     }
 
-    // The peak over the window before the frame at the speaker, from what
-    // was pulled: the stream's frame `position` is that frame.
+    // The peak over the window before the sample at the speaker, from what
+    // was pulled: the stream's sample `position` is that sample.
     DWORD Level(AudioStream&, int64_t) override
     {
         int64_t end = std::min(heard_, handed_);
-        int64_t from = std::max({end - AudioStream::kLevelWindowFrames, handed_ - kMixedHistoryFrames, int64_t{0}});
+        int64_t from = std::max({end - AudioStream::kLevelWindowSamples, handed_ - kMixedHistorySamples, int64_t{0}});
         int left = 0;
         int right = 0;
         for (int64_t f = from; f < end; ++f) {
-            size_t slot = static_cast<size_t>(f % kMixedHistoryFrames) * kChannels;
+            size_t slot = static_cast<size_t>(f % kMixedHistorySamples) * kChannels;
             left = std::max(left, Magnitude(mixed_[slot]));
             right = std::max(right, Magnitude(mixed_[slot + 1]));
         }
@@ -209,20 +209,20 @@ private:
     void PullAhead()
     {
         double wanted = std::min(kLeadSeconds - webaudio_queued_seconds(), kMostPerPumpSeconds);
-        for (double pulled = 0; pulled < wanted; pulled += static_cast<double>(kChunkFrames) / kSampleRate) {
-            fill_(chunk_, kChunkFrames, context_);
-            Remember(chunk_, kChunkFrames);
-            webaudio_schedule(chunk_, kChunkFrames, static_cast<double>(handed_));
-            handed_ += kChunkFrames;
+        for (double pulled = 0; pulled < wanted; pulled += static_cast<double>(kChunkSamples) / kSampleRate) {
+            fill_(chunk_, kChunkSamples, context_);
+            Remember(chunk_, kChunkSamples);
+            webaudio_schedule(chunk_, kChunkSamples, static_cast<double>(handed_));
+            handed_ += kChunkSamples;
         }
     }
 
-    void Remember(const int16_t* samples, int frames)
+    void Remember(const int16_t* pcm, int samples)
     {
-        for (int i = 0; i < frames; ++i) {
-            size_t slot = static_cast<size_t>((handed_ + i) % kMixedHistoryFrames) * kChannels;
-            mixed_[slot] = samples[i * kChannels];
-            mixed_[slot + 1] = samples[i * kChannels + 1];
+        for (int i = 0; i < samples; ++i) {
+            size_t slot = static_cast<size_t>((handed_ + i) % kMixedHistorySamples) * kChannels;
+            mixed_[slot] = pcm[i * kChannels];
+            mixed_[slot + 1] = pcm[i * kChannels + 1];
         }
     }
 
@@ -230,10 +230,10 @@ private:
     void* context_ = nullptr;
     bool open_ = false;
     long timer_ = 0;
-    int64_t handed_ = 0;   // frames pulled so far
-    int64_t heard_ = 0;    // the last frame reported at the speaker
-    int16_t chunk_[kChunkFrames * kChannels] = {};
-    std::vector<int16_t> mixed_;   // the last kMixedHistoryFrames frames pulled, by frame number
+    int64_t handed_ = 0;   // samples pulled so far
+    int64_t heard_ = 0;    // the last sample reported at the speaker
+    int16_t chunk_[kChunkSamples * kChannels] = {};
+    std::vector<int16_t> mixed_;   // the last kMixedHistorySamples samples pulled, by sample number
 };
 
 }  // namespace

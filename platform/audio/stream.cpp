@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kScratchFrames = 1024;
+constexpr int kScratchSamples = 1024;
 
 int Magnitude(int16_t sample)
 {
@@ -61,8 +61,8 @@ bool AudioStream::Open(const void* bytes, size_t size)
         return false;
     }
     open_ = true;
-    lengthFrames_ = total;
-    decodedFrames_ = 0;
+    lengthSamples_ = total;
+    decodedSamples_ = 0;
     historyStart_ = 0;
     return true;
 }
@@ -77,37 +77,37 @@ void AudioStream::Close()
 void AudioStream::Rewind()
 {
     ov_pcm_seek(&vorbis_, 0);
-    decodedFrames_ = 0;
+    decodedSamples_ = 0;
     historyStart_ = 0;
 }
 
-void AudioStream::Remember(const int16_t* samples, int frames)
+void AudioStream::Remember(const int16_t* pcm, int samples)
 {
-    for (int i = 0; i < frames; ++i) {
-        int64_t slot = (decodedFrames_ + i) % kHistoryFrames;
-        history_[slot * 2] = samples[i * 2];
-        history_[slot * 2 + 1] = samples[i * 2 + 1];
+    for (int i = 0; i < samples; ++i) {
+        int64_t slot = (decodedSamples_ + i) % kHistorySamples;
+        history_[slot * 2] = pcm[i * 2];
+        history_[slot * 2 + 1] = pcm[i * 2 + 1];
     }
-    decodedFrames_ += frames;
-    historyStart_ = std::max(historyStart_, decodedFrames_ - kHistoryFrames);
+    decodedSamples_ += samples;
+    historyStart_ = std::max(historyStart_, decodedSamples_ - kHistorySamples);
 }
 
-int AudioStream::Decode(int16_t* out, int frames)
+int AudioStream::Decode(int16_t* out, int samples)
 {
     int produced = 0;
-    while (produced < frames) {
-        int16_t scratch[kScratchFrames * kChannels];
-        int want = frames - produced;
+    while (produced < samples) {
+        int16_t scratch[kScratchSamples * kChannels];
+        int want = samples - produced;
         int16_t* dst = out != nullptr ? out + produced * kChannels : scratch;
         if (out == nullptr)
-            want = std::min(want, kScratchFrames);
+            want = std::min(want, kScratchSamples);
         int section = 0;
-        long bytes = ov_read(&vorbis_, reinterpret_cast<char*>(dst), want * kBytesPerFrame, 0, 2, 1, &section);
+        long bytes = ov_read(&vorbis_, reinterpret_cast<char*>(dst), want * kBytesPerSample, 0, 2, 1, &section);
         if (bytes == OV_HOLE)
             continue;
         if (bytes <= 0)
             break;
-        int got = static_cast<int>(bytes / kBytesPerFrame);
+        int got = static_cast<int>(bytes / kBytesPerSample);
         Remember(dst, got);
         produced += got;
     }
@@ -117,29 +117,29 @@ int AudioStream::Decode(int16_t* out, int frames)
 void AudioStream::DecodeRange(int64_t from, int64_t to)
 {
     from = std::max<int64_t>(from, 0);
-    to = std::min(to, lengthFrames_);
+    to = std::min(to, lengthSamples_);
     bool behind = from < historyStart_;
-    bool farAhead = from > decodedFrames_ + kHistoryFrames / 2;
+    bool farAhead = from > decodedSamples_ + kHistorySamples / 2;
     if (behind || farAhead) {
         if (ov_pcm_seek(&vorbis_, from) != 0)
             return;
-        decodedFrames_ = from;
+        decodedSamples_ = from;
         historyStart_ = from;
     }
-    while (decodedFrames_ < to) {
-        if (Decode(nullptr, static_cast<int>(std::min<int64_t>(to - decodedFrames_, kScratchFrames))) == 0)
+    while (decodedSamples_ < to) {
+        if (Decode(nullptr, static_cast<int>(std::min<int64_t>(to - decodedSamples_, kScratchSamples))) == 0)
             break;
     }
 }
 
 DWORD AudioStream::PeakLevel(int64_t end) const
 {
-    int64_t from = std::max(end - kLevelWindowFrames, historyStart_);
-    end = std::min(end, decodedFrames_);
+    int64_t from = std::max(end - kLevelWindowSamples, historyStart_);
+    end = std::min(end, decodedSamples_);
     int left = 0;
     int right = 0;
     for (int64_t f = from; f < end; ++f) {
-        int64_t slot = f % kHistoryFrames;
+        int64_t slot = f % kHistorySamples;
         left = std::max(left, Magnitude(history_[slot * 2]));
         right = std::max(right, Magnitude(history_[slot * 2 + 1]));
     }

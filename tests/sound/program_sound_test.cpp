@@ -51,11 +51,11 @@ struct Placed {
 std::vector<Placed> PlaceInTrack(const MonitorRecorder& recorder, const std::vector<int16_t>& track,
                                  TrackMatch* match = nullptr)
 {
-    const TrackMatch found = MatchRecording(recorder.Samples(), track);
+    const TrackMatch found = MatchRecording(recorder.Pcm(), track);
     std::vector<Placed> placed;
     for (const MatchedBlock& b : found.blocks)
-        placed.push_back({recorder.FrameMs(static_cast<double>(b.recordFrame)),
-                          static_cast<double>(b.recordFrame + b.lag) / MonitorRecorder::kRate});
+        placed.push_back({recorder.SampleMs(static_cast<double>(b.recordSample)),
+                          static_cast<double>(b.recordSample + b.lag) / MonitorRecorder::kRate});
     if (match != nullptr)
         *match = found;
     return placed;
@@ -138,7 +138,7 @@ void ExpectTheTrackPlayed(const std::vector<int16_t>& samples, const std::vector
         << "what was played is not the track";
     ASSERT_FALSE(match.blocks.empty());
     const MatchedBlock& first = match.blocks.front();
-    EXPECT_LT(static_cast<double>(first.recordFrame + first.lag) / MonitorRecorder::kRate, 1.0)
+    EXPECT_LT(static_cast<double>(first.recordSample + first.lag) / MonitorRecorder::kRate, 1.0)
         << "the track did not start at its beginning";
 }
 
@@ -150,7 +150,7 @@ TEST_P(ProgramSound, PlaysThroughTheSoundServerOfItsOwnChoice)
     std::this_thread::sleep_for(kPlayFor);
     EXPECT_EQ(EndShow(), 0);
     recorder.Stop();
-    ExpectTheTrackPlayed(recorder.Samples(), track_, Diagnostics());
+    ExpectTheTrackPlayed(recorder.Pcm(), track_, Diagnostics());
 }
 
 TEST_P(ProgramSound, ARestartOfTheServerMidShowBringsTheSoundBackAtTheShowsPosition)

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double kLocalFrames = 44100;               // fragments this near a frame anchor it
-constexpr double kLocalReadingsMs = 2000;            // readings this near a frame place it
+constexpr double kLocalSamples = 44100;               // fragments this near a sample anchor it
+constexpr double kLocalReadingsMs = 2000;            // readings this near a sample place it
 constexpr double kSettleMs = 1000;                   // the server settles its latency in the first second
 constexpr auto kConnectLimit = std::chrono::seconds(10);
 constexpr auto kFirstSoundLimit = std::chrono::seconds(5);  // the null sink's two seconds ahead, and more
@@ -71,23 +71,23 @@ void MonitorRecorder::Read()
             break;
         const double arrived = MonotonicNowMs();
         const size_t values = bytes / sizeof(int16_t);
-        if (samples_.size() + values <= capacity_) {
+        if (pcm_.size() + values <= capacity_) {
             if (data == nullptr) {
-                samples_.insert(samples_.end(), values, 0);
+                pcm_.insert(pcm_.end(), values, 0);
                 holes_ += static_cast<int64_t>(values / kChannels);
             } else {
                 const auto* in = static_cast<const int16_t*>(data);
-                samples_.insert(samples_.end(), in, in + values);
+                pcm_.insert(pcm_.end(), in, in + values);
             }
         }
         pa_stream_drop(stream_);
-        arrivals_.push_back({Frames(), arrived});
+        arrivals_.push_back({Samples(), arrived});
     }
     pa_usec_t streamUs = 0;
     const double before = MonotonicNowMs();
     if (pa_stream_get_time(stream_, &streamUs) == 0) {
         const double after = MonotonicNowMs();
-        readings_.push_back({(before + after) / 2, static_cast<double>(streamUs) * kMsPerUs, Frames()});
+        readings_.push_back({(before + after) / 2, static_cast<double>(streamUs) * kMsPerUs, Samples()});
     }
 }
 
@@ -112,8 +112,8 @@ bool MonitorRecorder::Start(const std::string& server, const std::string& source
 {
     source_ = source;
     capacity_ = static_cast<size_t>(seconds * kRate) * kChannels;
-    samples_.clear();
-    samples_.reserve(capacity_);
+    pcm_.clear();
+    pcm_.reserve(capacity_);
     loop_ = pa_threaded_mainloop_new();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "vornak-measure sync recorder");
     pa_context_set_state_callback(context_, OnContextState, this);
@@ -201,23 +201,23 @@ void MonitorRecorder::Stop()
     Fit();
 }
 
-double MonitorRecorder::ArrivalOffsetMs(double frame) const
+double MonitorRecorder::ArrivalOffsetMs(double sample) const
 {
-    auto first = std::lower_bound(arrivals_.begin(), arrivals_.end(), frame - kLocalFrames,
-                                  [](const Arrival& a, double f) { return a.endFrame < f; });
+    auto first = std::lower_bound(arrivals_.begin(), arrivals_.end(), sample - kLocalSamples,
+                                  [](const Arrival& a, double f) { return a.endSample < f; });
     double earliest = 1e300;
-    for (auto a = first; a != arrivals_.end() && a->endFrame <= frame + kLocalFrames; ++a)
-        earliest = std::min(earliest, a->monotonicMs - a->endFrame * 1000.0 / kRate);
+    for (auto a = first; a != arrivals_.end() && a->endSample <= sample + kLocalSamples; ++a)
+        earliest = std::min(earliest, a->monotonicMs - a->endSample * 1000.0 / kRate);
     if (earliest > 1e299 && !arrivals_.empty()) {
         const Arrival& nearest = first != arrivals_.end() ? *first : arrivals_.back();
-        earliest = nearest.monotonicMs - nearest.endFrame * 1000.0 / kRate;
+        earliest = nearest.monotonicMs - nearest.endSample * 1000.0 / kRate;
     }
     return earliest > 1e299 ? 0 : earliest;
 }
 
-double MonitorRecorder::ServerOffsetMs(double frame) const
+double MonitorRecorder::ServerOffsetMs(double sample) const
 {
-    const double atMs = frame * 1000.0 / kRate;
+    const double atMs = sample * 1000.0 / kRate;
     std::vector<double> offsets;
     for (const Reading& r : settled_) {
         if (std::abs(r.streamMs - atMs) <= kLocalReadingsMs)
@@ -227,23 +227,23 @@ double MonitorRecorder::ServerOffsetMs(double frame) const
         for (const Reading& r : settled_)
             offsets.push_back(r.monotonicMs - r.streamMs);
     if (offsets.empty())
-        return ArrivalOffsetMs(frame);
+        return ArrivalOffsetMs(sample);
     std::nth_element(offsets.begin(), offsets.begin() + offsets.size() / 2, offsets.end());
     return offsets[offsets.size() / 2];
 }
 
-double MonitorRecorder::FrameMs(double frame) const
+double MonitorRecorder::SampleMs(double sample) const
 {
-    const double offset = serverTrusted_ ? ServerOffsetMs(frame) : ArrivalOffsetMs(frame) + serverShiftMs_;
-    return offset + frame * 1000.0 / kRate;
+    const double offset = serverTrusted_ ? ServerOffsetMs(sample) : ArrivalOffsetMs(sample) + serverShiftMs_;
+    return offset + sample * 1000.0 / kRate;
 }
 
-// A reading says frame f was captured at monotonicMs - (streamMs - f / rate).
+// A reading says sample f was captured at monotonicMs - (streamMs - f / rate).
 void MonitorRecorder::Fit()
 {
     settled_.clear();
     for (const Reading& r : readings_) {
-        if (r.streamMs > kSettleMs && r.framesRead > 0)
+        if (r.streamMs > kSettleMs && r.samplesRead > 0)
             settled_.push_back(r);
     }
     if (settled_.empty())
@@ -253,7 +253,7 @@ void MonitorRecorder::Fit()
     for (size_t i = 0; i < settled_.size(); i += step) {
         const Reading& r = settled_[i];
         const double offset = r.monotonicMs - r.streamMs;
-        shifts.push_back(offset - ArrivalOffsetMs(static_cast<double>(r.framesRead)));
+        shifts.push_back(offset - ArrivalOffsetMs(static_cast<double>(r.samplesRead)));
         strays.push_back(offset - ServerOffsetMs(r.streamMs * kRate / 1000.0));
     }
     std::sort(shifts.begin(), shifts.end());

@@ -1,5 +1,5 @@
 // Records a sink's monitor through libpulse in small fragments, and when each
-// recorded frame was taken by the sink, on the monotonic clock.
+// recorded sample was taken by the sink, on the monotonic clock.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -12,7 +12,7 @@
 
 class MonitorRecorder {
 public:
-    static constexpr int kRate = 44100;     // frames per second, the track's
+    static constexpr int kRate = 44100;     // samples per second, the track's
     static constexpr int kChannels = 2;
 
     MonitorRecorder() = default;
@@ -32,22 +32,22 @@ public:
     void Stop();
     const std::string& Error() const { return error_; }
 
-    // After Stop: the recorded frames, interleaved stereo; a hole the server
+    // After Stop: the recorded samples, interleaved stereo; a hole the server
     // reported is silence.
-    const std::vector<int16_t>& Samples() const { return samples_; }
-    int64_t Frames() const { return static_cast<int64_t>(samples_.size()) / kChannels; }
-    // When frame `frame` was played by the sink, in milliseconds of the
+    const std::vector<int16_t>& Pcm() const { return pcm_; }
+    int64_t Samples() const { return static_cast<int64_t>(pcm_.size()) / kChannels; }
+    // When sample `sample` was played by the sink, in milliseconds of the
     // monotonic clock. From the server's own timing of the stream (the
     // position being captured at each reading; the median of the readings
-    // within two seconds of the frame) where its readings agree within
+    // within two seconds of the sample) where its readings agree within
     // kTrustedSpreadMs. Where they do not (PipeWire's layer loses sound and
     // time when its graph misses periods), from the fragments' arrival: the
     // earliest arrival relative to its position among the fragments within a
-    // second of the frame, shifted by the median difference between the
+    // second of the sample, shifted by the median difference between the
     // server's timing and that anchor (the sink renders ahead of what it plays).
-    double FrameMs(double frame) const;
+    double SampleMs(double sample) const;
     bool ServerTimingTrusted() const { return serverTrusted_; }
-    double ArrivalOffsetMs(double frame = 0) const;
+    double ArrivalOffsetMs(double sample = 0) const;
     double ServerShiftMs() const { return serverShiftMs_; }
     // How far single readings of the server's timing stray from their local
     // median: the 5th to the 95th percentile, ms.
@@ -63,10 +63,10 @@ public:
     struct Reading {
         double monotonicMs;
         double streamMs;     // pa_stream_get_time at that moment
-        int64_t framesRead;  // by then
+        int64_t samplesRead;  // by then
     };
     struct Arrival {
-        int64_t endFrame;
+        int64_t endSample;
         double monotonicMs;
     };
     const std::vector<Reading>& Readings() const { return readings_; }
@@ -87,7 +87,7 @@ private:
     pa_stream* stream_ = nullptr;
     std::string source_;
     std::string error_;
-    std::vector<int16_t> samples_;
+    std::vector<int16_t> pcm_;
     size_t capacity_ = 0;
     std::vector<Reading> readings_;
     std::vector<Arrival> arrivals_;
@@ -98,7 +98,7 @@ private:
     bool serverTrusted_ = false;
     std::vector<Reading> settled_;  // readings after the first second
 
-    double ServerOffsetMs(double frame) const;
+    double ServerOffsetMs(double sample) const;
     double spreadMs_ = 0;
 };
 

@@ -104,6 +104,14 @@ std::string StderrCapture::Text()
     return text.str();
 }
 
+bool ShowRig::Frame(double T, Uint32 elapsedMs)
+{
+    if (!offline.UpdateAt(T, elapsedMs, keys))
+        return false;
+    offline.Draw();
+    return true;
+}
+
 void ShowRig::JumpTo(double T)
 {
     for (int i = 0; i < kSceneCount && T >= show.SceneEndTimes[show.scene]; ++i)

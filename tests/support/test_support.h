@@ -53,7 +53,7 @@ class ShowRig {
 public:
     // Sets the music time to T (seconds), then Update(elapsedMs, keys) and,
     // when it returns true, Draw(screen). Returns Update's result.
-    bool Frame(double T, Uint32 elapsedMs = 16) { return offline.PassAt(T, elapsedMs, keys); }
+    bool Frame(double T, Uint32 elapsedMs = 16);
     // Steps frames at music time T until the show has reached the scene that
     // plays then (one scene change per frame, as on the schedule).
     void JumpTo(double T);

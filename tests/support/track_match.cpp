@@ -8,32 +8,32 @@
 namespace {
 
 constexpr int kChannels = 2;
-constexpr int kBlockFrames = 1024;
+constexpr int kBlockSamples = 1024;
 constexpr double kLoudRms = 300;             // of 32768: quieter blocks are not placed
 constexpr double kMatchError = 0.02;         // squared difference over energy: the same sound
 // A gap in the played sound (silence where a client was late) puts the rest of
 // the track later in the recording: the lag shrinks by the gap's length.
-constexpr int64_t kGapSearch = 44100 * 6;    // frames: gaps of up to six seconds
-constexpr int64_t kOverlapSearch = 2048;     // frames the lag may grow (the server rewinding)
-constexpr int64_t kNearBlocks = 44100 * 2;   // a track frame is placed from a block this near
+constexpr int64_t kGapSearch = 44100 * 6;    // samples: gaps of up to six seconds
+constexpr int64_t kOverlapSearch = 2048;     // samples the lag may grow (the server rewinding)
+constexpr int64_t kNearBlocks = 44100 * 2;   // a track sample is placed from a block this near
 
-double Energy(const int16_t* a, int frames)
+double Energy(const int16_t* a, int samples)
 {
     double sum = 0;
-    for (int i = 0; i < frames * kChannels; ++i)
+    for (int i = 0; i < samples * kChannels; ++i)
         sum += static_cast<double>(a[i]) * a[i];
     return sum;
 }
 
-// Squared difference of the block against the track at `trackFrame`, given up
+// Squared difference of the block against the track at `trackSample`, given up
 // once above `limit`.
-double Difference(const int16_t* block, const std::vector<int16_t>& track, int64_t trackFrame, double limit)
+double Difference(const int16_t* block, const std::vector<int16_t>& track, int64_t trackSample, double limit)
 {
-    if (trackFrame < 0 || (trackFrame + kBlockFrames) * kChannels > static_cast<int64_t>(track.size()))
+    if (trackSample < 0 || (trackSample + kBlockSamples) * kChannels > static_cast<int64_t>(track.size()))
         return 1e300;
-    const int16_t* t = track.data() + trackFrame * kChannels;
+    const int16_t* t = track.data() + trackSample * kChannels;
     double sum = 0;
-    for (int i = 0; i < kBlockFrames * kChannels; ++i) {
+    for (int i = 0; i < kBlockSamples * kChannels; ++i) {
         const double d = static_cast<double>(block[i]) - t[i];
         sum += d * d;
         if ((i & 63) == 63 && sum > limit)
@@ -42,7 +42,7 @@ double Difference(const int16_t* block, const std::vector<int16_t>& track, int64
     return sum;
 }
 
-// The track frame in [from, to) where the block fits best, and its error.
+// The track sample in [from, to) where the block fits best, and its error.
 int64_t Search(const int16_t* block, double energy, const std::vector<int16_t>& track, int64_t from, int64_t to,
                double* error)
 {
@@ -87,14 +87,14 @@ std::vector<int16_t> DecodeTrack(const std::string& path, int* rate)
 TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& track)
 {
     TrackMatch match;
-    const int64_t frames = static_cast<int64_t>(recorded.size()) / kChannels;
-    const int64_t trackFrames = static_cast<int64_t>(track.size()) / kChannels;
+    const int64_t samples = static_cast<int64_t>(recorded.size()) / kChannels;
+    const int64_t trackSamples = static_cast<int64_t>(track.size()) / kChannels;
     bool placed = false;
     int64_t lag = 0;
-    const double loudEnergy = kLoudRms * kLoudRms * kBlockFrames * kChannels;
-    for (int64_t start = 0; start + kBlockFrames <= frames; start += kBlockFrames) {
+    const double loudEnergy = kLoudRms * kLoudRms * kBlockSamples * kChannels;
+    for (int64_t start = 0; start + kBlockSamples <= samples; start += kBlockSamples) {
         const int16_t* block = recorded.data() + start * kChannels;
-        const double energy = Energy(block, kBlockFrames);
+        const double energy = Energy(block, kBlockSamples);
         if (energy < loudEnergy)
             continue;
         ++match.loudBlocks;
@@ -103,14 +103,14 @@ TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vecto
             error = Difference(block, track, start + lag, 1e300) / energy;
             if (error > kMatchError) {
                 const int64_t found = Search(block, energy, track, start + lag - kGapSearch,
-                                             std::min(trackFrames, start + lag + kOverlapSearch), &error);
+                                             std::min(trackSamples, start + lag + kOverlapSearch), &error);
                 if (found < 0)
                     continue;
                 lag = found - start;
                 ++match.lagChanges;
             }
         } else {
-            const int64_t found = Search(block, energy, track, 0, trackFrames, &error);
+            const int64_t found = Search(block, energy, track, 0, trackSamples, &error);
             if (found < 0)
                 continue;
             lag = found - start;
@@ -122,14 +122,14 @@ TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vecto
     return match;
 }
 
-bool TrackMatch::RecordedFrame(int64_t trackFrame, double* recordedFrame) const
+bool TrackMatch::RecordedSample(int64_t trackSample, double* recordedSample) const
 {
     const MatchedBlock* nearest = nullptr;
     int64_t nearestDistance = kNearBlocks;
     for (const MatchedBlock& b : blocks) {
-        const int64_t first = b.recordFrame + b.lag;
-        const int64_t last = first + kBlockFrames - 1;
-        const int64_t distance = trackFrame < first ? first - trackFrame : trackFrame > last ? trackFrame - last : 0;
+        const int64_t first = b.recordSample + b.lag;
+        const int64_t last = first + kBlockSamples - 1;
+        const int64_t distance = trackSample < first ? first - trackSample : trackSample > last ? trackSample - last : 0;
         if (distance < nearestDistance) {
             nearestDistance = distance;
             nearest = &b;
@@ -139,6 +139,6 @@ bool TrackMatch::RecordedFrame(int64_t trackFrame, double* recordedFrame) const
     }
     if (nearest == nullptr)
         return false;
-    *recordedFrame = static_cast<double>(trackFrame - nearest->lag);
+    *recordedSample = static_cast<double>(trackSample - nearest->lag);
     return true;
 }

@@ -1,6 +1,6 @@
 // Where the recorded sound is in the track: the recording cut into blocks,
-// each found in the decoded track to the sample, so that every frame of the
-// track that was played has the recorded frame it arrived as.
+// each found in the decoded track to the sample, so that every sample of the
+// track that was played has the recorded sample it arrived as.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 std::vector<int16_t> DecodeTrack(const std::string& path, int* rate);
 
 struct MatchedBlock {
-    int64_t recordFrame;  // first recorded frame of the block
-    int64_t lag;          // track frame = recorded frame + lag
+    int64_t recordSample;  // first recorded sample of the block
+    int64_t lag;          // track sample = recorded sample + lag
     double error;         // squared difference over the block's energy (0: identical samples)
 };
 
@@ -22,9 +22,9 @@ struct TrackMatch {
     int lagChanges = 0;                // gaps in the played sound (a late client, a restart)
     double worstError = 0;
 
-    // The recorded frame at which track frame `trackFrame` arrived, from the
+    // The recorded sample at which track sample `trackSample` arrived, from the
     // matched block nearest to it; false when no block is near enough.
-    bool RecordedFrame(int64_t trackFrame, double* recordedFrame) const;
+    bool RecordedSample(int64_t trackSample, double* recordedSample) const;
 };
 
 TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vector<int16_t>& track);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "frame/presentation.h"
+#include "frame/display_timing.h"
 #include "media/resources.h"
 #include "platform/audio/bass.h"
 #include "platform/audio/manual_clock.h"
@@ -14,9 +14,9 @@
 
 namespace {
 
-PresentationClock::time_point AtMs(double ms)
+DisplayClock::time_point AtMs(double ms)
 {
-    return PresentationClock::time_point(std::chrono::microseconds(static_cast<int64_t>(ms * 1000)));
+    return DisplayClock::time_point(std::chrono::microseconds(static_cast<int64_t>(ms * 1000)));
 }
 
 constexpr double kMs = 1e-3;  // seconds
@@ -33,7 +33,7 @@ struct PacedDisplay {
     double shownAfterCallMs;
 };
 
-void Flips(PresentationTiming& timing, const PacedDisplay& d, int frames, double startMs = 1000)
+void Flips(DisplayTiming& timing, const PacedDisplay& d, int frames, double startMs = 1000)
 {
     for (int k = 0; k < frames; ++k) {
         const double flipMs = startMs + k * d.periodMs;
@@ -45,11 +45,11 @@ void Flips(PresentationTiming& timing, const PacedDisplay& d, int frames, double
     }
 }
 
-TEST(PresentationTiming, BeforeAnyFlipAFrameOfSixtyHertzIsAssumed)
+TEST(DisplayTiming, BeforeAnyFlipAFrameOfSixtyHertzIsAssumed)
 {
-    PresentationTiming timing;
-    EXPECT_DOUBLE_EQ(timing.Period(), PresentationTiming::kAssumedPeriod);
-    EXPECT_DOUBLE_EQ(timing.Delay(), 1.5 * PresentationTiming::kAssumedPeriod);
+    DisplayTiming timing;
+    EXPECT_DOUBLE_EQ(timing.Period(), DisplayTiming::kAssumedPeriod);
+    EXPECT_DOUBLE_EQ(timing.Delay(), 1.5 * DisplayTiming::kAssumedPeriod);
 }
 
 // The period is measured, whatever the display's rate; without reports of
@@ -60,12 +60,12 @@ struct Paced {
     double toScreenMs;
 };
 
-class PresentationOnAPacedDisplay : public ::testing::TestWithParam<Paced> {};
+class DisplayTimingOnAPacedDisplay : public ::testing::TestWithParam<Paced> {};
 
-TEST_P(PresentationOnAPacedDisplay, IsTheMiddleOfThePeriodThePictureIsOnScreen)
+TEST_P(DisplayTimingOnAPacedDisplay, IsTheMiddleOfThePeriodThePictureIsOnScreen)
 {
     const Paced p = GetParam();
-    PresentationTiming timing;
+    DisplayTiming timing;
     Flips(timing, p.display, 200);
     EXPECT_NEAR(timing.Period(), p.display.periodMs * kMs, 1e-6);
     EXPECT_NEAR(timing.ToScreen(), p.toScreenMs * kMs, 1e-6);
@@ -73,7 +73,7 @@ TEST_P(PresentationOnAPacedDisplay, IsTheMiddleOfThePeriodThePictureIsOnScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Displays, PresentationOnAPacedDisplay,
+    Displays, DisplayTimingOnAPacedDisplay,
     ::testing::Values(
         // The flip waits for the display: the picture is seen when it returns.
         Paced{"SixtyHertzFlipReturns", {1000.0 / 60, 0.5, 2, -1}, 1000.0 / 60 - 0.5},
@@ -85,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         Paced{"SeventyFiveHertzDisplayReports", {1000.0 / 75, 0.3, 3, 4}, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PresentationTiming, APauseIsNotAPeriodAndAFewSlowFramesDoNotMoveTheMedian)
+TEST(DisplayTiming, APauseIsNotAPeriodAndAFewSlowFramesDoNotMoveTheMedian)
 {
-    PresentationTiming timing;
+    DisplayTiming timing;
     const PacedDisplay sixty{1000.0 / 60, 0.5, 2, 6.5};
     Flips(timing, sixty, 100, 1000);
     Flips(timing, sixty, 100, 3000);               // two seconds away: a pause
@@ -98,16 +98,16 @@ TEST(PresentationTiming, APauseIsNotAPeriodAndAFewSlowFramesDoNotMoveTheMedian)
 
 // Reports that belong to no frame's flip: a second one for the same picture,
 // one long after its flip. Neither is taken as a frame's time to the screen.
-TEST(PresentationTiming, AReportCountsOnlyForTheLastFlipBeforeIt)
+TEST(DisplayTiming, AReportCountsOnlyForTheLastFlipBeforeIt)
 {
-    PresentationTiming timing;
+    DisplayTiming timing;
     const PacedDisplay sixty{1000.0 / 60, 0.5, 2, 6.5};
     Flips(timing, sixty, 50);
     const double lastCallMs = 1000 + 49 * sixty.periodMs - sixty.periodMs + 0.5 + 2;
     for (int i = 0; i < 40; ++i)
         timing.OnShown(AtMs(lastCallMs + 7 + i * 0.1));  // the same picture again
     EXPECT_NEAR(timing.ToScreen(), 8.5 * kMs, 1e-6);
-    PresentationTiming late;
+    DisplayTiming late;
     Flips(late, {1000.0 / 60, 0.5, 2, 200}, 50);          // no picture of these reached the display in time
     EXPECT_NEAR(late.ToScreen(), (1000.0 / 60 - 0.5) * kMs, 1e-6) << "the flips' returns stand in";
 }

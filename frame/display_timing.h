@@ -15,24 +15,24 @@
 #include <cstddef>
 #include <deque>
 
-using PresentationClock = std::chrono::steady_clock;
+using DisplayClock = std::chrono::steady_clock;
 
-class PresentationTiming {
+class DisplayTiming {
 public:
-    static constexpr size_t kWindowFrames = 120;     // two seconds at 60 Hz
-    static constexpr size_t kLeastShownFrames = 10;  // fewer display reports than this: the flips are used
+    static constexpr size_t kWindowFlips = 120;     // two seconds at 60 Hz
+    static constexpr size_t kLeastReports = 10;  // fewer display reports than this: the flips are used
     static constexpr double kAssumedPeriod = 1.0 / 60;   // seconds, until flips are measured
     static constexpr double kLongestPeriod = 0.25;       // seconds; a longer gap is a pause, not a period
     static constexpr double kLatestShownPeriods = 3;     // a report later than this after its flip is not its
 
     // A frame read the position at `read`, called the flip at `flipCalled`,
     // and the flip returned at `flipReturned`.
-    void OnFlip(PresentationClock::time_point read, PresentationClock::time_point flipCalled,
-                PresentationClock::time_point flipReturned);
+    void OnFlip(DisplayClock::time_point read, DisplayClock::time_point flipCalled,
+                DisplayClock::time_point flipReturned);
     // The display reported a new picture shown at `shown`: the picture of the
     // last frame that called its flip before then, unless that one was
     // reported already.
-    void OnShown(PresentationClock::time_point shown);
+    void OnShown(DisplayClock::time_point shown);
 
     // Seconds from a read of the position to the middle of the period its
     // picture is on screen.
@@ -44,8 +44,8 @@ public:
 
 private:
     struct Flip {
-        PresentationClock::time_point read;
-        PresentationClock::time_point called;
+        DisplayClock::time_point read;
+        DisplayClock::time_point called;
         bool shown;
     };
 
@@ -54,5 +54,5 @@ private:
     std::deque<double> toShown_;     // seconds, read to the display's report
     std::deque<Flip> flips_;         // the last few, for the display's reports
     bool returned_ = false;
-    PresentationClock::time_point lastReturn_{};
+    DisplayClock::time_point lastReturn_{};
 };

@@ -1,4 +1,4 @@
-#include "frame/presentation.h"
+#include "frame/display_timing.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t kKeptFlips = 8;
 
-double Seconds(PresentationClock::duration d)
+double Seconds(DisplayClock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
@@ -15,7 +15,7 @@ double Seconds(PresentationClock::duration d)
 void Keep(std::deque<double>& window, double value)
 {
     window.push_back(value);
-    while (window.size() > PresentationTiming::kWindowFrames)
+    while (window.size() > DisplayTiming::kWindowFlips)
         window.pop_front();
 }
 
@@ -29,8 +29,8 @@ double Median(const std::deque<double>& values)
 
 }  // namespace
 
-void PresentationTiming::OnFlip(PresentationClock::time_point read, PresentationClock::time_point flipCalled,
-                                PresentationClock::time_point flipReturned)
+void DisplayTiming::OnFlip(DisplayClock::time_point read, DisplayClock::time_point flipCalled,
+                                DisplayClock::time_point flipReturned)
 {
     if (returned_) {
         const double period = Seconds(flipReturned - lastReturn_);
@@ -45,7 +45,7 @@ void PresentationTiming::OnFlip(PresentationClock::time_point read, Presentation
         flips_.pop_front();
 }
 
-void PresentationTiming::OnShown(PresentationClock::time_point shown)
+void DisplayTiming::OnShown(DisplayClock::time_point shown)
 {
     auto flip = std::find_if(flips_.rbegin(), flips_.rend(), [&](const Flip& f) { return f.called <= shown; });
     if (flip == flips_.rend() || flip->shown || Seconds(shown - flip->called) > kLatestShownPeriods * Period())
@@ -54,21 +54,21 @@ void PresentationTiming::OnShown(PresentationClock::time_point shown)
     Keep(toShown_, Seconds(shown - flip->read));
 }
 
-double PresentationTiming::Period() const
+double DisplayTiming::Period() const
 {
     return periods_.empty() ? kAssumedPeriod : Median(periods_);
 }
 
-double PresentationTiming::ToScreen() const
+double DisplayTiming::ToScreen() const
 {
-    if (toShown_.size() >= kLeastShownFrames)
+    if (toShown_.size() >= kLeastReports)
         return Median(toShown_);
     if (!toReturn_.empty())
         return Median(toReturn_);
     return Period();
 }
 
-double PresentationTiming::Delay() const
+double DisplayTiming::Delay() const
 {
     return ToScreen() + Period() / 2;
 }
