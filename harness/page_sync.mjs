@@ -52,7 +52,7 @@ export function musicAt(segments, time) {
 // A frame draws the music heard while its picture is seen: from the end of
 // its pass, which puts the picture on the canvas, for a display period (the
 // page's animation frames: 60 Hz), the music at the middle of that period
-// (frame/presentation.h). On the page's clock, ms.
+// (frame/display_timing.h). On the page's clock, ms.
 export const DISPLAY_PERIOD_MS = 1000 / 60;
 export function seenMs(pass) {
   return pass.startMs + pass.workMs + DISPLAY_PERIOD_MS / 2;
