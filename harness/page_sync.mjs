@@ -46,7 +46,7 @@ export function heardContextTime(stamps, ms) {
 // the stretch of sound scheduled without a gap that holds it.
 export function musicAt(segments, time) {
   const segment = segments.filter((s) => s.time <= time).pop();
-  return segment && segment.frame / TRACK_RATE + (time - segment.time);
+  return segment && segment.sample / TRACK_RATE + (time - segment.time);
 }
 
 // A frame draws the music heard while its picture is seen: from the end of
