@@ -21,7 +21,7 @@ set(VORNAK_TEST_GROUPS
     "slow|600||*/MissingImage.*:MissingImages.AllAtOnce*:MissingImages.EveryScenePlays*:Growth.*:OfflineShow.FramesEqual*:OfflineShow.LateScenes*:Capture.TwoCaptures*"
     "slow|600||CaptureFullDisk.*:CaptureOutputName.*:CaptureClosedStreams.*"
     "live|900||CaptureInterrupt.*"
-    "live|300|SERIAL|Live*"
+    "live|300|SERIAL|Live*:*/Live*"
     "live|300||CaptureTool.*:CaptureVideo.*:InstallTest.*"
     "unit|60||*")
 
