@@ -81,10 +81,11 @@ constexpr double kWebFirstFrameMsAtMost = 1500;
 constexpr double kWebWorkMedianMsAtMost = 1;
 constexpr double kWebWorkP99MsAtMost = 4;
 constexpr double kWebChangeFrameMsAtMost = 50;
+constexpr double kWebSyncWithinAFrameAtLeast = 0.9;   // the share of frames, as the page's live test holds it
+constexpr double kWebSyncMedianMsAtMost = 4;
 constexpr double kWebSecondVisitBytesBelow = 50000;
 constexpr double kBytesPerKb = 1000;
 constexpr double kWebPaceOffAtMost = 0.01;
-constexpr double kWebOnScreenOffMsAtMost = kFrameMs / 2;
 
 class Results {
 public:
@@ -733,31 +734,28 @@ std::string PacedFigures(const Results& r, const std::string& run)
     auto number = [&r, &run](const std::string& name) { return r.Number("web." + run + "." + name).value_or(0); };
     double frames = number("display_frames");
     double dropped = number("dropped");
-    return "each frame's music time ahead of the sound heard when it read the clock by " + Ms(number("ahead_median_ms")) +
-           " median (" + Short(number("ahead_min_ms")) + ".." + Ms(number("ahead_max_ms")) +
-           ": it draws for the moment it is seen), off the sound in the middle of its time on screen by " +
-           Ms(number("on_screen_median_ms")) + " median, " + Ms(number("on_screen_p99_ms")) +
-           " at the 99th percentile; its pace " + Fixed(number("pace"), 4) + "× the sound's; " +
-           Fixed(number("sound_gaps"), 0) + " gaps in the sound; " + Fixed(dropped, 0) + " of " + Fixed(frames, 0) +
-           " display frames without a new picture (" + Short(frames > 0 ? 100 * dropped / frames : 0) +
-           " %); each frame's work " + Ms(number("work_median_ms")) + " median, " + Ms(number("work_p99_ms")) +
-           " at the 99th percentile";
+    return "each frame's music time against the sound at the speaker while it is seen: median " +
+           Ms(number("sync_median_ms")) + ", " + Short(number("sync_within_a_frame") * 100) +
+           " % within a frame, 99th percentile " + Ms(number("sync_p99_abs_ms")) + "; its pace " +
+           Fixed(number("pace"), 4) + "× the sound's; " + Fixed(number("sound_gaps"), 0) + " gaps in the sound; " +
+           Fixed(dropped, 0) + " of " + Fixed(frames, 0) + " display frames without a new picture (" +
+           Short(frames > 0 ? 100 * dropped / frames : 0) + " %); each frame's work " + Ms(number("work_median_ms")) +
+           " median, " + Ms(number("work_p99_ms")) + " at the 99th percentile";
 }
 
 void WebThrottledRow(const Results& r, std::vector<Row>& rows)
 {
     auto pace = r.Number("web.throttled.pace");
-    auto onScreen = r.Number("web.throttled.on_screen_median_ms");
+    auto median = r.Number("web.throttled.sync_median_ms");
     auto gaps = r.Number("web.throttled.sound_gaps");
     const std::string what = "The page live with its processor slowed " +
                              Fixed(r.Number("web.throttled.rate").value_or(0), 0) +
                              "× (a phone's; `Emulation.setCPUThrottlingRate`) for " +
                              Short(r.Number("web.throttled.seconds").value_or(0)) +
                              " s of music, against its sound (the page's audio timestamps)";
-    const std::string target = "the music time's pace within 1 % of the sound's and off it by at most half a frame "
-                               "(8.3 ms) on screen (median), no gap in the sound: frames dropped rather than "
-                               "falling behind";
-    if (!pace || !onScreen || !gaps) {
+    const std::string target = "the music time's pace within 1 % of the sound's, its median within ±4 ms of it, no "
+                               "gap in the sound: frames dropped rather than falling behind";
+    if (!pace || !median || !gaps) {
         rows.push_back(Missing(what, target));
         return;
     }
@@ -765,7 +763,7 @@ void WebThrottledRow(const Results& r, std::vector<Row>& rows)
     if (r.Number("web.unthrottled.pace"))
         reference = "the same, not slowed: " + PacedFigures(r, "unthrottled");
     rows.push_back({what, PacedFigures(r, "throttled"), reference, "—", target,
-                    Met(std::abs(*pace - 1) <= kWebPaceOffAtMost && *onScreen <= kWebOnScreenOffMsAtMost &&
+                    Met(std::abs(*pace - 1) <= kWebPaceOffAtMost && std::abs(*median) <= kWebSyncMedianMsAtMost &&
                         *gaps == 0)});
 }
 
@@ -804,6 +802,32 @@ void WebChangeRow(const Results& r, std::vector<Row>& rows)
                         " (into scene " + scene("web.change_gap_worst_scene") + ")",
                     reference, ratio, target,
                     Met(*work <= kWebChangeFrameMsAtMost && *gap <= kWebChangeFrameMsAtMost)});
+}
+
+// Each frame's music time against the music the page's audio timestamps put
+// at the speaker when the frame read its time (tests/web/live_test.mjs holds
+// the same bounds).
+void WebSyncRow(const Results& r, std::vector<Row>& rows)
+{
+    auto median = r.Number("web.sync_median_ms");
+    auto within = r.Number("web.sync_within_a_frame");
+    const std::string what = "The page live: each frame's music time against the sound at the speaker (the page's "
+                             "audio timestamps)";
+    const std::string target = "≥ 90 % of the frames within a frame (16.7 ms), median within ±4 ms";
+    if (!median || !within) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    if (auto desktop = r.Number("sync.pulse-pulseaudio.quiet.events.median_ms"))
+        reference = "the desktop's picture after sound, libpulse on PulseAudio, quiet: median " + Ms(*desktop);
+    rows.push_back({what,
+                    "median " + Ms(*median) + ", " + Short(*within * 100) + " % within a frame, 90th percentile " +
+                        Ms(r.Number("web.sync_p90_abs_ms").value_or(0)) + ", worst " +
+                        Ms(r.Number("web.sync_worst_ms").value_or(0)) + ", over " +
+                        Fixed(r.Number("web.sync_frames").value_or(0), 0) + " frames",
+                    reference, "—", target,
+                    Met(*within >= kWebSyncWithinAFrameAtLeast && std::abs(*median) <= kWebSyncMedianMsAtMost)});
 }
 
 void PrintSceneTables(const Results& r)
@@ -908,6 +932,7 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     WebWorkRow(r, rows);
     WebThrottledRow(r, rows);
     WebChangeRow(r, rows);
+    WebSyncRow(r, rows);
     PrintRows(rows);
     PrintSceneTables(r);
     PrintSyncTables(r);

@@ -1,8 +1,9 @@
 // The page's figures for `make bench`, as "name value" lines on standard
 // output for bench/report.cpp: what a browser downloads on a first and on a
 // second visit, the first frame after the page starts, the live show's frame
-// work (the canvas's putImageData apart) and scene changes, and the live show
-// on a processor slowed four times, in headless Chromium with the page on
+// work (the canvas's putImageData apart), each frame's music time against the
+// sound at the speaker, and its scene changes, and the live show on a
+// processor slowed four times, in headless Chromium with the page on
 // 127.0.0.1.
 //   node bench/web_measure.mjs SITE [--seconds S] [--runs N] [--paced-seconds P]
 // S (default: the whole show) is how long the live show plays; N (default 5)
@@ -15,16 +16,19 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {animationFrameAt, heardContextTime, musicAt, openPage, play, recordAudioTimestamps, sleep, startBrowser,
-        startServer, waitForMusic, waitForState} from '../harness/chromium.mjs';
+import {animationFrameAt, openPage, play, sleep, startBrowser, startServer, waitForMusic, waitForState}
+  from '../harness/chromium.mjs';
+import {median, pageRecords, recordAudioTimestamps, shareWithin, speakerOffset, speakerOffsets}
+  from '../harness/page_sync.mjs';
 
 const SITE_FILES = ['index.html', 'page.js', 'page.css', 'vornak.js', 'vornak.wasm'];
 const TRACE_BEFORE_CHANGE_SECONDS = 1;   // tracing starts this long before a scene ends
 const LOAD_MS = 120000;
+const SYNC_FROM_SECONDS = 1;   // music time: frames before it are not judged against the speaker (the test's window)
+const FRAME_SECONDS = 1 / 60;
 // A mid-range phone's processor against this machine's (the DevTools
 // protocol's Emulation.setCPUThrottlingRate).
 const THROTTLE_RATE = 4;
-const PACED_FROM_SECONDS = 1;            // of music: the start's first frames left out
 const DISPLAY_FRAME_MS = 1000 / 60;      // headless Chromium's display
 
 function options(argv) {
@@ -37,11 +41,6 @@ function options(argv) {
   }
   if (!o.site) throw new Error('usage: web_measure.mjs SITE [--seconds S] [--runs N] [--paced-seconds P]');
   return o;
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
 }
 
 function percentile(values, fraction) {
@@ -131,12 +130,9 @@ async function timePuts(page) {
 
 // The live show with the page's processor slowed `rate` times (1: as it is),
 // up to `seconds` of music, against the sound (the page's audio timestamps):
-// each frame's music time against the sound heard when it read the clock
-// (the frame draws for a moment a little later, when it is seen), and against
-// the sound heard in the middle of its time on screen, from its work's end to
-// the next frame's (which the page cannot see: the browser shows a canvas at
-// its next display frame after that); the pace of the music time against the
-// sound's; the display's frames that got no new picture.
+// each frame's music time against the music at the speaker while its picture
+// is seen (harness/page_sync.mjs), the pace of one against the other, the
+// gaps in the sound, and the display's frames that got no new picture.
 async function paced(browser, url, seconds, rate) {
   const page = await openPage(browser, url);
   try {
@@ -145,30 +141,19 @@ async function paced(browser, url, seconds, rate) {
     await play(page, LOAD_MS);
     await recordAudioTimestamps(page);
     await waitForMusic(page, seconds, (seconds + 60) * 1000);
-    const {passes, stamps, segments} = await page.evaluate(() => ({
-      passes: window.vornakPage.passes,
-      stamps: window.audioStamps,
-      segments: window.vornakPage.module.webAudioOutput.segments,
-    }));
-    const judged = passes.filter((p) => p.music >= PACED_FROM_SECONDS && p.readMs >= stamps[0].at);
-    const heardAt = (ms) => musicAt(segments, heardContextTime(stamps, ms));
-    const aheadMs = judged.map((p) => 1000 * (p.music - heardAt(p.readMs)));
-    const onScreenMs = judged.slice(0, -1).map((p, i) => {
-      const next = judged[i + 1];
-      return 1000 * (p.music - heardAt((p.startMs + p.workMs + next.startMs + next.workMs) / 2));
-    });
+    const records = await pageRecords(page);
+    const judged = records.passes.filter((p) => p.music >= SYNC_FROM_SECONDS && p.readMs >= records.stamps[0].at);
+    const offsets = judged.map((p) => speakerOffset(records, p));
     const {displayFrames, dropped} = droppedFrames(judged);
     return {
       frames: judged.length,
       displayFrames,
       dropped,
-      aheadMedianMs: median(aheadMs),
-      aheadMinMs: Math.min(...aheadMs),
-      aheadMaxMs: Math.max(...aheadMs),
-      onScreenMedianMs: median(onScreenMs.map(Math.abs)),
-      onScreenP99Ms: percentile(onScreenMs.map(Math.abs), 0.99),
-      pace: slope(judged.map((p) => [heardAt(p.readMs), p.music])),
-      soundGaps: segments.length - 1,
+      syncMedianMs: median(offsets) * 1000,
+      syncWithinAFrame: shareWithin(offsets, FRAME_SECONDS),
+      syncP99AbsMs: percentile(offsets.map(Math.abs), 0.99) * 1000,
+      pace: slope(judged.map((p, i) => [p.music - offsets[i], p.music])),
+      soundGaps: records.segments.length - 1,
       workMedianMs: median(judged.map((p) => p.workMs)),
       workP99Ms: percentile(judged.map((p) => p.workMs), 0.99),
       seconds: judged[judged.length - 1].music - judged[0].music,
@@ -210,6 +195,7 @@ async function live(browser, url, seconds) {
     await waitForState(page, 'ready', LOAD_MS);
     await timePuts(page);
     await play(page, LOAD_MS);
+    await recordAudioTimestamps(page);
     const showEnd = await page.evaluate(() => window.vornakPage.module._vornak_show_seconds());
     const until = Math.min(seconds, showEnd);
     for (let scene = 0; ; scene++) {
@@ -240,9 +226,9 @@ async function live(browser, url, seconds) {
     } else {
       await page.waitForFunction(() => window.vornakPage.state === 'ended', {timeout: (until + 60) * 1000, polling: 200});
     }
-    const passes = await page.evaluate(() => window.vornakPage.passes);
+    const records = await pageRecords(page);
     const puts = await page.evaluate(() => window.puts);
-    return {passes, changes, puts, frameCpuMs};
+    return {passes: records.passes, changes, puts, frameCpuMs, sync: speakerOffsets(records, SYNC_FROM_SECONDS, Infinity)};
   } finally {
     await page.close();
   }
@@ -272,7 +258,7 @@ async function main() {
       for (const [key, value] of Object.entries(run)) say(`${name}.${snakeCase(key)}`, value);
     }
 
-    const {passes, changes, puts, frameCpuMs} = await live(chromium.browser, server.url, o.seconds);
+    const {passes, changes, puts, frameCpuMs, sync} = await live(chromium.browser, server.url, o.seconds);
     // The show's last pass finds the track over (music time -1).
     const shown = passes.filter((p) => p.music >= 0);
     const work = shown.map((p) => p.workMs);
@@ -301,6 +287,12 @@ async function main() {
     const {displayFrames, dropped} = droppedFrames(shown);
     say('display_frames', displayFrames);
     say('dropped', dropped);
+    // Each frame's music time less the music at the speaker (the page's audio timestamps).
+    say('sync_frames', sync.length);
+    say('sync_median_ms', median(sync) * 1000);
+    say('sync_within_a_frame', shareWithin(sync, FRAME_SECONDS));
+    say('sync_p90_abs_ms', percentile(sync.map(Math.abs), 0.9) * 1000);
+    say('sync_worst_ms', sync.reduce((w, d) => Math.abs(d) > Math.abs(w) ? d : w, 0) * 1000);
     say('changes', changes.length);
     if (changes.length > 0) {
       const worst = changes.reduce((w, c) => c.workMs > w.workMs ? c : w);

@@ -13,7 +13,6 @@ import {fileURLToPath} from 'node:url';
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const CHROMIUM = process.env.VORNAK_CHROMIUM || '/usr/bin/chromium';
 const SHOW_SIZE = {width: 800, height: 600};   // pixels: the show's picture, the window's default
-export const TRACK_RATE = 44100;   // Hz: the show's sound, as the page plays it
 const puppeteer = createRequire(path.join(ROOT, 'tools', 'web', 'package.json'))('puppeteer-core');
 // Puppeteer's phone profiles by name ('iPhone 13', 'Pixel 5 landscape', ...):
 // the screen, its pixel ratio, touch, the browser's user agent.
@@ -77,9 +76,8 @@ export async function startBrowser({throttleHidden = false} = {}) {
   };
 }
 
-// A page of the browser (or of a browser context) at `url`, its console lines
-// and errors kept; in a window of `viewport`, or as on the phone `phone` (one
-// of PHONES).
+// A page of the browser at `url`, its console lines and errors kept; in a
+// window of `viewport`, or as on the phone `phone` (one of PHONES).
 export async function openPage(browser, url, {viewport = SHOW_SIZE, phone = null} = {}) {
   const page = await browser.newPage();
   if (phone) await page.emulate(phone);
@@ -133,35 +131,4 @@ export function animationFrameAt(events, markName, markMs, ms) {
   const tasks = events.filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X' &&
                                      distance(e) <= 2 * PAGE_CLOCK_STEP_US);
   return tasks.sort((a, b) => distance(a) - distance(b))[0] || null;
-}
-
-// From here the page records every audio timestamp it can read: the context
-// time at the speaker at a moment of the page's clock (window.audioStamps).
-export async function recordAudioTimestamps(page) {
-  await page.evaluate(() => {
-    window.audioStamps = [];
-    const context = window.vornakPage.audioContext;
-    (function record() {
-      const stamp = context.getOutputTimestamp();
-      if (stamp.performanceTime > 0) window.audioStamps.push({context: stamp.contextTime, at: stamp.performanceTime});
-      requestAnimationFrame(record);
-    })();
-  });
-}
-
-// The context time at the speaker at `ms` on the page's clock, from the
-// audio timestamp nearest to it.
-export function heardContextTime(stamps, ms) {
-  let nearest = null;
-  for (const stamp of stamps) {
-    if (nearest === null || Math.abs(stamp.at - ms) < Math.abs(nearest.at - ms)) nearest = stamp;
-  }
-  return nearest && nearest.context + (ms - nearest.at) / 1000;
-}
-
-// The music time the page's output says is heard at context time `time`:
-// the stretch of sound scheduled without a gap that holds it.
-export function musicAt(segments, time) {
-  const segment = segments.filter((s) => s.time <= time).pop();
-  return segment && segment.sample / TRACK_RATE + (time - segment.time);
 }

@@ -1,6 +1,7 @@
 // The capture tool started with standard error closed: a progress line, due
 // while it is held still, does not go into the picture it writes (a file
 // opened then would take the closed descriptor's number).
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <signal.h>

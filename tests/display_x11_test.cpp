@@ -2,6 +2,7 @@
 // where the session is X11, so that it never goes on to try Wayland; left to
 // choose where the session has Wayland or the user chose; and a display no
 // server answers on is reported as such.
+// Needs Linux: X11's display (display_win32.cpp stands in on Windows).
 #include <gtest/gtest.h>
 
 #include <SDL.h>

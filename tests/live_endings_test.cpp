@@ -1,5 +1,6 @@
 // The real program always ends: when its display goes away, when it runs with
 // standard error closed, and when it is stopped over the end of the track.
+// Needs Linux: the Linux program under Xvfb as POSIX processes (Windows': tests/windows/live_test.sh).
 #include <gtest/gtest.h>
 
 #include <signal.h>

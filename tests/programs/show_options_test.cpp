@@ -251,6 +251,9 @@ ProgramRun RunProgram(const std::string& arguments)
 
 TEST(ShowProgram, AnswersItsOptionsWithoutADisplay)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the program through a POSIX shell; the live tests run it on Windows";
+#endif
     ProgramRun version = RunProgram("--version");
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out, VersionText(LinkedLibraryVersions()));

@@ -13,8 +13,8 @@ import zlib from 'node:zlib';
 
 import {ROOT, startServer as startServerOf} from '../../harness/chromium.mjs';
 
-export {animationFrameAt, heardContextTime, musicAt, openPage, PHONES, play, pressKey, recordAudioTimestamps, sleep,
-        startBrowser, TRACK_RATE, waitForMusic, waitForState} from '../../harness/chromium.mjs';
+export {animationFrameAt, openPage, PHONES, play, pressKey, sleep, startBrowser, waitForMusic, waitForState}
+  from '../../harness/chromium.mjs';
 export const SITE = process.env.VORNAK_WEB_SITE || path.join(ROOT, 'build-web');
 export const CAPTURE = process.env.VORNAK_CAPTURE || path.join(ROOT, 'build', 'vornak-capture');
 export const TEST_OUT = process.env.VORNAK_TEST_OUT || path.join(os.tmpdir(), 'vornak-web-test');
