@@ -83,6 +83,9 @@ constexpr double kWebWorkP99MsAtMost = 4;
 constexpr double kWebChangeFrameMsAtMost = 50;
 constexpr double kWebSyncWithinAFrameAtLeast = 0.9;   // the share of frames, as the page's live test holds it
 constexpr double kWebSyncMedianMsAtMost = 4;
+constexpr double kWebSecondVisitBytesBelow = 50000;
+constexpr double kBytesPerKb = 1000;
+constexpr double kWebPaceOffAtMost = 0.01;
 
 class Results {
 public:
@@ -680,13 +683,88 @@ void WebWorkRow(const Results& r, std::vector<Row>& rows)
                     Ms(r.Number("live.show.work_max_ms").value_or(0)) + " at most";
         ratio = Times(*median / *desktop);
     }
+    std::string cpu;
+    if (auto cpuMedian = r.Number("web.work_cpu_median_ms"))
+        cpu = "; in processor time, each frame's whole animation frame task (Chromium's traces around the scene "
+              "changes, " + Fixed(r.Number("web.work_cpu_frames").value_or(0), 0) + " frames) " + Ms(*cpuMedian) +
+              " median, " + Ms(r.Number("web.work_cpu_p99_ms").value_or(0)) + " at the 99th percentile";
+    std::string put;
+    if (auto putMedian = r.Number("web.put_median_ms"))
+        put = "; the canvas's `putImageData` " + (*putMedian > 0 ? Ms(*putMedian) : std::string("0 ms")) + " median, " +
+              Ms(r.Number("web.put_p99_ms").value_or(0)) + " at the 99th percentile (" +
+              Fixed(r.Number("web.put_frames").value_or(0), 0) + " frames put rows that changed, the others nothing)";
+    std::string dropped;
+    if (auto count = r.Number("web.dropped"))
+        dropped = "; " + Fixed(*count, 0) + " of " + Fixed(r.Number("web.display_frames").value_or(0), 0) +
+                  " display frames without a new picture";
     rows.push_back({what,
                     Ms(*median) + " median, " + Ms(*p99) + " at the 99th percentile, " +
                         Ms(r.Number("web.work_max_ms").value_or(0)) + " at most, over " +
-                        Fixed(r.Number("web.frames").value_or(0), 0) + " frames; music time against the wall clock " +
-                        Fixed(r.Number("web.pace_wall").value_or(0), 4) + "×",
+                        Fixed(r.Number("web.frames").value_or(0), 0) + " frames" + cpu + put + dropped +
+                        "; music time against the wall clock " + Fixed(r.Number("web.pace_wall").value_or(0), 4) + "×",
                     reference, ratio, target,
                     Met(*median <= kWebWorkMedianMsAtMost && *p99 <= kWebWorkP99MsAtMost)});
+}
+
+void WebSecondVisitRow(const Results& r, std::vector<Row>& rows)
+{
+    auto second = r.Number("web.second_visit_bytes");
+    const std::string what = "The page: a second visit, until it can play (the browser's cache; the page itself "
+                             "asked again, headers included)";
+    const std::string target = "< 50 kB";
+    if (!second) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    std::string ratio = "—";
+    if (auto first = r.Number("web.first_visit_bytes"); first && *first > 0) {
+        reference = "the first visit, its cache empty: " + Short(*first / kBytesPerDecimalMb) + " MB";
+        if (*second > 0)
+            ratio = Times(*first / *second) + " less";
+    }
+    rows.push_back({what, Short(*second / kBytesPerKb) + " kB (10³ bytes)", reference, ratio, target,
+                    Met(*second < kWebSecondVisitBytesBelow)});
+}
+
+// One run of bench/web_measure.mjs's paced(), named `run`: the music time
+// against the sound, and the frames.
+std::string PacedFigures(const Results& r, const std::string& run)
+{
+    auto number = [&r, &run](const std::string& name) { return r.Number("web." + run + "." + name).value_or(0); };
+    double frames = number("display_frames");
+    double dropped = number("dropped");
+    return "each frame's music time against the sound at the speaker while it is seen: median " +
+           Ms(number("sync_median_ms")) + ", " + Short(number("sync_within_a_frame") * 100) +
+           " % within a frame, 99th percentile " + Ms(number("sync_p99_abs_ms")) + "; its pace " +
+           Fixed(number("pace"), 4) + "× the sound's; " + Fixed(number("sound_gaps"), 0) + " gaps in the sound; " +
+           Fixed(dropped, 0) + " of " + Fixed(frames, 0) + " display frames without a new picture (" +
+           Short(frames > 0 ? 100 * dropped / frames : 0) + " %); each frame's work " + Ms(number("work_median_ms")) +
+           " median, " + Ms(number("work_p99_ms")) + " at the 99th percentile";
+}
+
+void WebThrottledRow(const Results& r, std::vector<Row>& rows)
+{
+    auto pace = r.Number("web.throttled.pace");
+    auto median = r.Number("web.throttled.sync_median_ms");
+    auto gaps = r.Number("web.throttled.sound_gaps");
+    const std::string what = "The page live with its processor slowed " +
+                             Fixed(r.Number("web.throttled.rate").value_or(0), 0) +
+                             "× (a phone's; `Emulation.setCPUThrottlingRate`) for " +
+                             Short(r.Number("web.throttled.seconds").value_or(0)) +
+                             " s of music, against its sound (the page's audio timestamps)";
+    const std::string target = "the music time's pace within 1 % of the sound's, its median within ±4 ms of it, no "
+                               "gap in the sound: frames dropped rather than falling behind";
+    if (!pace || !median || !gaps) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    if (r.Number("web.unthrottled.pace"))
+        reference = "the same, not slowed: " + PacedFigures(r, "unthrottled");
+    rows.push_back({what, PacedFigures(r, "throttled"), reference, "—", target,
+                    Met(std::abs(*pace - 1) <= kWebPaceOffAtMost && std::abs(*median) <= kWebSyncMedianMsAtMost &&
+                        *gaps == 0)});
 }
 
 void WebChangeRow(const Results& r, std::vector<Row>& rows)
@@ -849,8 +927,10 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     SyncRows(r, rows);
     DesktopSyncRows(r, rows);
     WebTransferRow(r, rows);
+    WebSecondVisitRow(r, rows);
     WebFirstFrameRow(r, rows);
     WebWorkRow(r, rows);
+    WebThrottledRow(r, rows);
     WebChangeRow(r, rows);
     WebSyncRow(r, rows);
     PrintRows(rows);

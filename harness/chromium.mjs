@@ -14,6 +14,9 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 const CHROMIUM = process.env.VORNAK_CHROMIUM || '/usr/bin/chromium';
 const SHOW_SIZE = {width: 800, height: 600};   // pixels: the show's picture, the window's default
 const puppeteer = createRequire(path.join(ROOT, 'tools', 'web', 'package.json'))('puppeteer-core');
+// Puppeteer's phone profiles by name ('iPhone 13', 'Pixel 5 landscape', ...):
+// the screen, its pixel ratio, touch, the browser's user agent.
+export const PHONES = puppeteer.KnownDevices;
 
 // Flags for a machine without a display, a GPU or a network, and sound
 // without a click (the callers press play all the same).
@@ -73,10 +76,12 @@ export async function startBrowser({throttleHidden = false} = {}) {
   };
 }
 
-// A page of the browser at `url`, its console lines and errors kept.
-export async function openPage(browser, url, {viewport = SHOW_SIZE} = {}) {
+// A page of the browser at `url`, its console lines and errors kept; in a
+// window of `viewport`, or as on the phone `phone` (one of PHONES).
+export async function openPage(browser, url, {viewport = SHOW_SIZE, phone = null} = {}) {
   const page = await browser.newPage();
-  await page.setViewport(viewport);
+  if (phone) await page.emulate(phone);
+  else await page.setViewport(viewport);
   page.consoleLines = [];
   page.on('console', (message) => page.consoleLines.push(message.text()));
   page.on('pageerror', (error) => page.consoleLines.push('page error: ' + error.message));

@@ -15,8 +15,8 @@
 # the desktops besides Xvfb alone the show is measured on, idle, through the
 # libpulse output on PulseAudio (about three and a half minutes each).
 # BENCH_WEB (default: build-web) is the page `make web` wrote, measured in
-# headless Chromium when it is there (the whole show live: about five minutes
-# more). Runs under nice (the sync runs aside); takes about fifty-five minutes,
+# headless Chromium when it is there (the whole show live, and 45 s of it
+# twice more, slowed four times and not: about seven minutes more). Runs under nice (the sync runs aside); takes about fifty-five minutes,
 # more than half of it the eight sync runs (four sound paths, quiet and under
 # load, 197 s of music each). The figures of the last run stay in
 # $BUILD/bench-results.txt.
@@ -106,7 +106,11 @@ fi
 WEB=${BENCH_WEB:-build-web}
 if [ -f "$WEB/vornak.wasm" ] && [ -d tools/web/node_modules/puppeteer-core ]; then
     echo "== the page in headless Chromium"
-    if [ "${BENCH_QUICK:-0}" = 1 ]; then WEB_OPTIONS="--seconds $LIVE_SECONDS --runs 3"; else WEB_OPTIONS=""; fi
+    if [ "${BENCH_QUICK:-0}" = 1 ]; then
+        WEB_OPTIONS="--seconds $LIVE_SECONDS --runs 3 --paced-seconds $LIVE_SECONDS"
+    else
+        WEB_OPTIONS=""
+    fi
     nice node bench/web_measure.mjs "$WEB" $WEB_OPTIONS | tee -a "$RESULTS"
 fi
 

@@ -1,11 +1,13 @@
 // SDL 1.2's display for the page: the video surface is a memory surface in the
 // desktop's 32-bit format; each flip converts it once to the canvas's RGBA
-// order and hands it to display.js, which puts it on the page's canvas. The
-// window's caption, icon and cursor are the page's title, icon and the cursor
-// over the canvas. Nothing here reads a canvas back.
+// order and hands it to display.js, which puts on the page's canvas the rows
+// that differ from the last picture put (the whole picture when the canvas
+// may have lost it). The window's caption, icon and cursor are the page's
+// title, icon and the cursor over the canvas. Nothing here reads a canvas back.
 #include <SDL.h>
 #include <wasm_simd128.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,7 +16,7 @@
 
 extern "C" {
 // display.js
-void sdl12_web_present(const void* rgba, int width, int height);
+void sdl12_web_present(const void* rgba, int width, int height, int firstRow, int rows);
 void sdl12_web_set_title(const char* title);
 void sdl12_web_set_icon(const void* rgba, int width, int height);
 void sdl12_web_show_cursor(int shown);
@@ -29,7 +31,7 @@ constexpr Uint32 kOpaque = 0xFF000000;   // alpha of an RGBA pixel read as a lit
 constexpr int kMaskBitsPerByte = 8;
 
 SDL_Surface* videoSurface = nullptr;
-std::vector<Uint32> canvasPixels;   // RGBA, row after row, for the canvas
+std::vector<Uint32> canvasPixels;   // RGBA, row after row: the last picture put on the canvas
 bool cursorShown = true;
 
 // One pixel of a 32-bit surface as the canvas's RGBA bytes (red first in memory).
@@ -46,21 +48,43 @@ bool IsDisplayFormat(const SDL_PixelFormat& f)
     return f.Rmask == 0x00FF0000 && f.Gmask == 0x0000FF00 && f.Bmask == 0x000000FF;
 }
 
-// The display's format (0x00RRGGBB) to the canvas's, four pixels at a time
-// (WebAssembly SIMD: this file is compiled with -msimd128): red and blue
-// change places, alpha becomes opaque. Per pixel, it would be the frame's
-// largest cost after drawing.
-void ConvertDisplayRow(const Uint32* row, int width, Uint32* out)
+// The display's format (0x00RRGGBB) to the canvas's over the last picture's
+// row in `out`, four pixels at a time (WebAssembly SIMD: this file is compiled
+// with -msimd128): red and blue change places, alpha becomes opaque. Per
+// pixel, it would be the frame's largest cost after drawing. Returns whether
+// the row differs from the last picture's; the comparison reads the bytes the
+// store would bring into the cache anyway.
+bool ConvertDisplayRow(const Uint32* row, int width, Uint32* out)
 {
     const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(kOpaque));
+    v128_t differs = wasm_i32x4_splat(0);
     int x = 0;
     for (; x + 3 < width; x += 4) {
         v128_t four = wasm_v128_load(row + x);
-        four = wasm_i8x16_shuffle(four, four, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-        wasm_v128_store(out + x, wasm_v128_or(four, opaque));
+        four = wasm_v128_or(wasm_i8x16_shuffle(four, four, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15),
+                            opaque);
+        differs = wasm_v128_or(differs, wasm_v128_xor(four, wasm_v128_load(out + x)));
+        wasm_v128_store(out + x, four);
     }
-    for (; x < width; ++x)
-        out[x] = kOpaque | ((row[x] & 0xFF) << 16) | (row[x] & 0xFF00) | ((row[x] >> 16) & 0xFF);
+    bool changed = wasm_v128_any_true(differs);
+    for (; x < width; ++x) {
+        Uint32 pixel = kOpaque | ((row[x] & 0xFF) << 16) | (row[x] & 0xFF00) | ((row[x] >> 16) & 0xFF);
+        changed = changed || out[x] != pixel;
+        out[x] = pixel;
+    }
+    return changed;
+}
+
+// Any other 32-bit format to the canvas's, pixel by pixel, the same way.
+bool ConvertRow(const Uint32* row, int width, const SDL_PixelFormat& format, Uint32* out)
+{
+    bool changed = false;
+    for (int x = 0; x < width; ++x) {
+        Uint32 pixel = CanvasPixel(row[x], format);
+        changed = changed || out[x] != pixel;
+        out[x] = pixel;
+    }
+    return changed;
 }
 
 // The icon's pixel at (x, y) through its format (indexed or truecolour),
@@ -102,17 +126,19 @@ int SDL_Flip(SDL_Surface* screen)
     canvasPixels.resize(static_cast<size_t>(screen->w) * screen->h);
     const SDL_PixelFormat& format = *screen->format;
     bool displayFormat = IsDisplayFormat(format);
+    int firstChanged = screen->h;
+    int lastChanged = -1;
     for (int y = 0; y < screen->h; ++y) {
         const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + y * screen->pitch);
         Uint32* out = canvasPixels.data() + static_cast<size_t>(y) * screen->w;
-        if (displayFormat) {
-            ConvertDisplayRow(row, screen->w, out);
-            continue;
+        bool changed = displayFormat ? ConvertDisplayRow(row, screen->w, out) : ConvertRow(row, screen->w, format, out);
+        if (changed) {
+            firstChanged = std::min(firstChanged, y);
+            lastChanged = y;
         }
-        for (int x = 0; x < screen->w; ++x)
-            out[x] = CanvasPixel(row[x], format);
     }
-    sdl12_web_present(canvasPixels.data(), screen->w, screen->h);
+    int changedRows = lastChanged < 0 ? 0 : lastChanged + 1 - firstChanged;
+    sdl12_web_present(canvasPixels.data(), screen->w, screen->h, changedRows > 0 ? firstChanged : 0, changedRows);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 mergeInto(LibraryManager.library, {
   $Sdl12Web: {
     context: null,
+    image: null,          // an ImageData over the module's memory, kept while the memory stays
+    wholeNext: true,      // the canvas may not hold the last picture: the next is put whole
     listening: false,
     // SDL 1.2's key values for the page's named keys; letters and digits are
     // their lower-case ASCII codes.
@@ -53,8 +55,12 @@ mergeInto(LibraryManager.library, {
     if (!on) Sdl12Web.held = {};
   },
 
+  // The picture at `rgba` (RGBA, width x height) onto the canvas: its rows
+  // firstRow to firstRow + rows, which alone differ from the last picture put,
+  // or all of it when the canvas may not hold that picture (a new or resized
+  // canvas, a 2D context the browser lost and gave back).
   sdl12_web_present__deps: ['$Sdl12Web'],
-  sdl12_web_present: function(rgba, width, height) {
+  sdl12_web_present: function(rgba, width, height, firstRow, rows) {
     var canvas = Module['canvas'];
     if (!canvas) return;
     if (canvas.width !== width || canvas.height !== height) {
@@ -62,10 +68,27 @@ mergeInto(LibraryManager.library, {
       canvas.height = height;
       Sdl12Web.context = null;
     }
-    if (!Sdl12Web.context) Sdl12Web.context = canvas.getContext('2d', {alpha: false});
+    if (!Sdl12Web.context) {
+      Sdl12Web.context = canvas.getContext('2d', {alpha: false});
+      Sdl12Web.wholeNext = true;
+      if (!canvas.sdl12WebWatched) {
+        canvas.sdl12WebWatched = true;
+        canvas.addEventListener('contextrestored', function() { Sdl12Web.wholeNext = true; });
+      }
+    }
     // A view of the module's memory: the bytes go to the canvas once, here.
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Sdl12Web.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    var image = Sdl12Web.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba || image.width !== width ||
+        image.height !== height) {
+      image = Sdl12Web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                                             width, height);
+    }
+    if (Sdl12Web.wholeNext) {
+      Sdl12Web.context.putImageData(image, 0, 0);
+      Sdl12Web.wholeNext = false;
+    } else if (rows > 0) {
+      Sdl12Web.context.putImageData(image, 0, 0, 0, firstRow, width, rows);
+    }
     if (Module['onPresent']) Module['onPresent']();
   },
 

@@ -4,8 +4,11 @@
 // `vornak-capture --at SECONDS` draws it.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 
@@ -20,7 +23,10 @@ namespace {
 constexpr int kStillFps = 60;   // the capture tool's default
 
 // The live show, and what the page and its tests read of it: the music time
-// each pass drew and the moment on the page's clock when it read it.
+// each pass drew and the moment on the page's clock when it read it. The
+// page's touch controls tap keys: a tapped key is held for one Update, as a
+// key held for one frame, and taps in quick succession each get an Update of
+// their own, in order.
 class PageShow : public Show {
 public:
     PageShow() { live = this; }
@@ -33,11 +39,23 @@ public:
     bool Update(Uint32 elapsedMs, const Uint8* keyState) override
     {
         passMs = std::chrono::duration<double, std::milli>(AudioClock::now().time_since_epoch()).count();
-        return Show::Update(elapsedMs, keyState);
+        if (taps_.empty())
+            return Show::Update(elapsedMs, keyState);
+        std::array<Uint8, SDLK_LAST> held{};
+        if (keyState != nullptr)
+            std::copy_n(keyState, held.size(), held.begin());
+        held[taps_.front()] = SDL_PRESSED;
+        taps_.pop_front();
+        return Show::Update(elapsedMs, held.data());
     }
+
+    void Tap(SDLKey key) { taps_.push_back(key); }
 
     static PageShow* live;
     double passMs = 0;   // performance.now() at the start of the last Update
+
+private:
+    std::deque<SDLKey> taps_;
 };
 PageShow* PageShow::live = nullptr;
 
@@ -75,6 +93,25 @@ EMSCRIPTEN_KEEPALIVE double vornak_music_time()
 EMSCRIPTEN_KEEPALIVE double vornak_pass_ms()
 {
     return PageShow::live != nullptr ? PageShow::live->passMs : -1;
+}
+
+// The touch controls: skip one scene (Space held for one frame), and stop
+// (Escape held for one frame: the end card follows, as after the key). Return
+// 0 when no show runs.
+EMSCRIPTEN_KEEPALIVE int vornak_skip_scene()
+{
+    if (PageShow::live == nullptr)
+        return 0;
+    PageShow::live->Tap(SDLK_SPACE);
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int vornak_stop()
+{
+    if (PageShow::live == nullptr)
+        return 0;
+    PageShow::live->Tap(SDLK_ESCAPE);
+    return 1;
 }
 
 // Where the show ends, seconds of music time.

@@ -143,6 +143,37 @@ test('the picture takes the window\'s height or width, whichever is shorter for 
   });
 });
 
+test('any server will do: the module sent as application/octet-stream, not application/wasm, plays',
+     {timeout: 180000}, async () => {
+  const page = await chromium.browser.newPage();
+  try {
+    const cdp = await page.createCDPSession();
+    const sent = [];
+    const failed = [];
+    cdp.on('Fetch.requestPaused', (event) => {
+      const headers = event.responseHeaders.filter((h) => h.name.toLowerCase() !== 'content-type');
+      headers.push({name: 'Content-Type', value: 'application/octet-stream'});
+      sent.push(event.request.url);
+      cdp.send('Fetch.continueResponse', {requestId: event.requestId, responseCode: event.responseStatusCode,
+                                          responseHeaders: headers}).catch((e) => failed.push(e.message));
+    });
+    await cdp.send('Fetch.enable', {patterns: [{urlPattern: '*vornak.wasm*', requestStage: 'Response'}]});
+    await page.setCacheEnabled(false);
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.vornakPage && ['ready', 'problem'].includes(window.vornakPage.state),
+                               {timeout: LOAD_MS});
+    assert.deepEqual(failed, []);
+    assert.equal(sent.length, 1, 'the module was not fetched once through the rewrite');
+    assert.equal(await page.evaluate(async (url) => (await fetch(url, {cache: 'no-store'})).headers.get('content-type'),
+                                     await page.evaluate(() => document.body.dataset.wasm)),
+                 'application/octet-stream');
+    await play(page, LOAD_MS);
+    await waitForMusic(page, 0.5, 30000);
+  } finally {
+    await page.close();
+  }
+});
+
 test('a browser without WebAssembly, its SIMD or Web Audio is told what the show needs', {timeout: 120000},
      async () => {
   const browsers = [

@@ -13,7 +13,7 @@ import zlib from 'node:zlib';
 
 import {ROOT, startServer as startServerOf} from '../../harness/chromium.mjs';
 
-export {animationFrameAt, openPage, play, pressKey, sleep, startBrowser, waitForMusic, waitForState}
+export {animationFrameAt, openPage, PHONES, play, pressKey, sleep, startBrowser, waitForMusic, waitForState}
   from '../../harness/chromium.mjs';
 export const SITE = process.env.VORNAK_WEB_SITE || path.join(ROOT, 'build-web');
 export const CAPTURE = process.env.VORNAK_CAPTURE || path.join(ROOT, 'build', 'vornak-capture');

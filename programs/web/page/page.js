@@ -1,6 +1,8 @@
 // The page around the show: downloads the module with a progress bar, starts
-// the show on the viewer's click (browsers play sound only after a gesture),
-// goes full screen on request, and shows the end card when the show ends.
+// the show on the viewer's click or tap (browsers play sound only after a
+// gesture), offers controls over the picture for a touch screen (next scene,
+// stop, full screen), goes full screen on request, and shows the end card when
+// the show ends.
 // With ?at=SECONDS it draws instead the one frame a viewer sees at that music
 // time, every earlier frame run first, as `vornak-capture --at SECONDS` does.
 // What the page knows is in window.vornakPage, for its tests and benchmarks.
@@ -9,11 +11,15 @@
 (function () {
   const TRACK_RATE = 44100;   // Hz: the show's sound, so that the browser need not resample it
   const STILL_STEPS = 240;    // frames of the ?at= run per task, so that the page stays responsive
+  const CONTROLS_SHOWN_MS = 3000;   // the controls stay this long after the last touch of them
+  // A music time as ?at= takes it: a decimal number, an exponent allowed.
+  const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
 
   const body = document.body;
   const element = (id) => document.getElementById(id);
   const stage = element('stage');
   const picture = element('picture');
+  const controls = element('controls');
 
   const page = {
     state: 'loading',   // loading, ready, starting, playing, ended, still, problem
@@ -177,34 +183,77 @@
       for (const id of ['start', 'end']) show(id, false);
       show('stage', true);
       page.state = 'playing';
+      showControls(true);   // for a moment, so that a viewer sees they are there
       callShow(() => module._vornak_play());
     });
   }
 
   function ended() {
     page.state = 'ended';
+    showControls(false);
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     show('stage', false);
     show('end', true);
     element('again').focus();
   }
 
+  // The controls over the picture. A tap or a click on the picture shows
+  // them, as does the mouse moving over it; they fade CONTROLS_SHOWN_MS after
+  // the last touch of them, and go with the show.
+  let controlsTimer = null;
+  function showControls(shown) {
+    clearTimeout(controlsTimer);
+    controls.classList.toggle('shown', shown);
+    if (shown) controlsTimer = setTimeout(() => showControls(false), CONTROLS_SHOWN_MS);
+  }
+
+  stage.addEventListener('pointerup', (event) => {
+    if (page.state === 'playing' && !controls.contains(event.target)) showControls(true);
+  });
+  stage.addEventListener('pointermove', (event) => {
+    if (page.state === 'playing' && event.pointerType === 'mouse') showControls(true);
+  });
+
+  // Each control does its part and keeps the controls up; the keyboard stays
+  // the show's (a focused button would take Space and Return).
+  function onControl(id, action) {
+    element(id).addEventListener('click', (event) => {
+      event.currentTarget.blur();
+      if (page.state !== 'playing') return;
+      action();
+      if (page.state === 'playing') showControls(true);
+    });
+  }
+  onControl('skip', () => page.module._vornak_skip_scene());
+  onControl('stop', () => page.module._vornak_stop());
+  onControl('fullscreen', () => toggleFullscreen());
+
   // Full screen: the button, F, a double-click on the picture. In full
   // screen the browser takes Escape to leave it; where it lets the page keep
-  // the key (keyboard lock), Escape ends the show as on the desktop.
+  // the key (keyboard lock), Escape ends the show as on the desktop. Where
+  // the browser cannot show a page full screen (Safari on an iPhone), the
+  // controls say so in place of the button.
+  const canFullscreen = typeof stage.requestFullscreen === 'function' && document.fullscreenEnabled !== false;
+  show('fullscreen', canFullscreen);
+  show('no-fullscreen', !canFullscreen);
+
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
       return;
     }
-    if (!stage.requestFullscreen) return;
+    if (!canFullscreen) return;
     stage.requestFullscreen().then(() => {
       if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
     }).catch(() => {});
   }
 
-  element('fullscreen').addEventListener('click', toggleFullscreen);
-  stage.addEventListener('dblclick', toggleFullscreen);
+  document.addEventListener('fullscreenchange', () => {
+    element('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+  });
+  stage.addEventListener('dblclick', (event) => {
+    if (!controls.contains(event.target)) toggleFullscreen();
+  });
   window.addEventListener('keydown', (event) => {
     if ((event.key === 'f' || event.key === 'F') && !event.repeat && !event.ctrlKey && !event.altKey &&
         !event.metaKey && page.state === 'playing') toggleFullscreen();
@@ -212,12 +261,13 @@
   element('play').addEventListener('click', play);
   element('again').addEventListener('click', play);
 
-  // ?at=SECONDS: one frame of the show offline.
-  function stillAt(seconds) {
+  // ?at=SECONDS: one frame of the show offline. `written` is the time as the
+  // address gives it.
+  function stillAt(seconds, written = String(seconds)) {
     const module = page.module;
     const frame = module._vornak_still_frame(seconds);
     if (frame < 0) {
-      return Promise.reject(new Error('?at=' + seconds + ' is outside the show (from 0 up to ' +
+      return Promise.reject(new Error('?at=' + written + ' is outside the show (from 0 up to ' +
                                       module._vornak_show_seconds() + ' s)'));
     }
     return new Promise((resolve, reject) => {
@@ -252,12 +302,13 @@
     }
     show('play', false);
     page.stillAt = stillAt;
-    const seconds = atText.trim() === '' ? NaN : Number(atText);
-    if (!Number.isFinite(seconds)) {
+    const written = atText.trim();
+    if (!DECIMAL.test(written)) {
       problem('?at= takes a music time in seconds, such as ?at=100.5');
       return;
     }
-    stillAt(seconds).catch((e) => problem(e.message));
+    // A number too large for a double reads as Infinity: past the end, as 300 is.
+    stillAt(Number(written), written).catch((e) => problem(e.message));
   }).catch((e) => {
     problem('The show could not be loaded (' + e.message + '). Reloading the page may help.');
   });
