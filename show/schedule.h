@@ -7,12 +7,15 @@
 
 struct ScheduledScene {
     const char* name;     // what it shows, one lower-case word or two
-    int endSeconds;       // music time at which it ends, whole seconds
+    double endSeconds;    // music time at which it ends, seconds
     LoadSceneFn load;     // null: loads nothing
     DrawSceneFn draw;     // null: draws nothing
 };
 
 constexpr int kSceneCount = 15;   // scenes 0..14
+// The track's length, 11 613 735 samples at 44.1 kHz: the last scene ends
+// with it.
+constexpr double kTrackSeconds = 263.35;
 extern const ScheduledScene Schedule[kSceneCount];
 
 // Music time at which the scene starts (the previous one's end, or 0) and
