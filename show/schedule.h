@@ -13,14 +13,11 @@ struct ScheduledScene {
 };
 
 constexpr int kSceneCount = 15;   // scenes 0..14
-// The track's length, 11 613 735 samples at 44.1 kHz: the last scene ends
-// with it.
-constexpr double kTrackSeconds = 263.35;
 extern const ScheduledScene Schedule[kSceneCount];
 
 // Music time at which the scene starts (the previous one's end, or 0) and
 // ends, seconds.
 double SceneStartSeconds(int scene);
 double SceneEndSeconds(int scene);
-// Music time at which the show ends: the last scene's end, seconds.
+// Music time at which the show ends: the last scene's end, the track's, seconds.
 double ShowEndSeconds();

@@ -167,6 +167,16 @@ std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& 
     return streams;
 }
 
+int CountVideoFrames(const fs::path& path)
+{
+    const std::string count = RunToEnd({{"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                         "file:" + path.string()}},
+                                       kProbeLimit)
+                                  .out;
+    return count.empty() || count[0] < '0' || count[0] > '9' ? -1 : std::atoi(count.c_str());
+}
+
 std::string ProbeVideo(const fs::path& path)
 {
     return RunToEnd({{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",

@@ -89,5 +89,8 @@ private:
 
 // ffprobe's key=value lines for each stream of the video.
 std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path);
+// The frames of the video's first video stream, each decoded (-1 when
+// ffprobe finds none): also where the file holds no count of them.
+int CountVideoFrames(const std::filesystem::path& path);
 // "codec,width,height" of the video's first video stream.
 std::string ProbeVideo(const std::filesystem::path& path);
