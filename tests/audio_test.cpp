@@ -365,8 +365,8 @@ ClickTrack MakeClickTrack(int samples, int clickSample)
     return track;
 }
 
-// The level's window is the kLevelWindowSamples samples before the position
-// read: the click counts read at the sample after it (its last) and at the
+// The level's window is the 20 ms before the position read, 882 samples:
+// the click counts read at the sample after it (its last) and at the
 // window's length after it (its first), and not one sample before or after
 // either.
 struct LevelRead {
@@ -374,7 +374,7 @@ struct LevelRead {
     int64_t afterClick;  // the end of the window read (excluded), in samples after the click
     bool hasClick;
 };
-constexpr int64_t kWindow = AudioStream::kLevelWindowSamples;
+constexpr int64_t kWindow = 882;  // samples
 const LevelRead kLevelReads[] = {
     {"the click is just after the window", 0, false},
     {"the click is the window's last sample", 1, true},

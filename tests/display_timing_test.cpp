@@ -113,7 +113,8 @@ TEST(DisplayTiming, AReportCountsOnlyForTheLastFlipBeforeIt)
 }
 
 // The display's reports take over from the flips' returns once there are
-// kLeastReports of them: at that count, not one before.
+// ten of them: at that count, not one before.
+constexpr size_t kReportsNeeded = 10;
 struct ReportCount {
     const char* name;
     size_t reports;
@@ -136,18 +137,19 @@ constexpr double kFlipReturnMs = 1000.0 / 60 - 0.5;
 INSTANTIATE_TEST_SUITE_P(
     Reports, DisplayTimingSwitchesToReports,
     ::testing::Values(ReportCount{"None", 0, kFlipReturnMs},
-                      ReportCount{"OneFewerThanNeeded", DisplayTiming::kLeastReports - 1, kFlipReturnMs},
-                      ReportCount{"AsManyAsNeeded", DisplayTiming::kLeastReports, 8.5},
-                      ReportCount{"OneMore", DisplayTiming::kLeastReports + 1, 8.5}),
+                      ReportCount{"OneFewerThanNeeded", kReportsNeeded - 1, kFlipReturnMs},
+                      ReportCount{"AsManyAsNeeded", kReportsNeeded, 8.5},
+                      ReportCount{"OneMore", kReportsNeeded + 1, 8.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The times are the medians of the last kWindowFlips frames: a window of
-// 60 slow frames then 60 quick ones is half slow, and its median (the
-// upper middle) the slow time; a window one shorter or longer would hold
-// more quick frames than slow and have the quick one.
+// The times are the medians of the last 120 frames (two seconds at 60 Hz):
+// a window of 60 slow frames then 60 quick ones is half slow, and its median
+// (the upper middle) the slow time; a window one shorter or longer would
+// hold more quick frames than slow and have the quick one.
 TEST(DisplayTiming, TheMedianIsOverTheLastWindowOfFrames)
 {
-    constexpr size_t kHalf = DisplayTiming::kWindowFlips / 2;
+    constexpr size_t kWindow = 120;
+    constexpr size_t kHalf = kWindow / 2;
     constexpr double kPeriodMs = 1000.0 / 60;
     constexpr double kQuickMs = 5;   // read to the flip's return
     constexpr double kSlowMs = 12;
@@ -157,7 +159,7 @@ TEST(DisplayTiming, TheMedianIsOverTheLastWindowOfFrames)
         timing.OnFlip(AtMs(flipMs - toReturnMs), AtMs(flipMs - toReturnMs + 1), AtMs(flipMs));
         flipMs += kPeriodMs;
     };
-    for (size_t k = 0; k < 2 * DisplayTiming::kWindowFlips; ++k)
+    for (size_t k = 0; k < 2 * kWindow; ++k)
         flip(kQuickMs);
     for (size_t k = 0; k < kHalf; ++k)
         flip(kSlowMs);
@@ -168,8 +170,9 @@ TEST(DisplayTiming, TheMedianIsOverTheLastWindowOfFrames)
     EXPECT_NEAR(timing.ToScreen(), kQuickMs * kMs, 1e-6) << "the oldest slow frame left the window";
 }
 
-// A report further after its flip's call than kLatestShownPeriods periods
-// is not that picture's: the flips' returns stand in for such reports.
+// A report further after its flip's call than three periods is not that
+// picture's: the flips' returns stand in for such reports.
+constexpr double kLatestReportPeriods = 3;
 struct ReportDelay {
     const char* name;
     double periods;  // from the flip's call to the report
@@ -192,7 +195,7 @@ TEST_P(DisplayTimingTakesAReport, OnlyWithinItsLatest)
     Flips(timing, {kPeriodMs, kPeriodMs - kToReturnMs, 2, -1}, 20);
     double readMs = 10000;
     auto flip = [&] { timing.OnFlip(AtMs(readMs), AtMs(readMs + 2), AtMs(readMs + kToReturnMs)); };
-    for (size_t k = 0; k < 2 * DisplayTiming::kLeastReports; ++k) {
+    for (size_t k = 0; k < 2 * kReportsNeeded; ++k) {
         flip();
         timing.OnShown(AtMs(readMs + 2 + shownMs));
         readMs += 2 + shownMs + 1;
@@ -205,8 +208,8 @@ TEST_P(DisplayTimingTakesAReport, OnlyWithinItsLatest)
 
 INSTANTIATE_TEST_SUITE_P(Delays, DisplayTimingTakesAReport,
                          ::testing::Values(ReportDelay{"WellWithin", 1.5, true},
-                                           ReportDelay{"JustWithin", DisplayTiming::kLatestShownPeriods - 0.1, true},
-                                           ReportDelay{"JustBeyond", DisplayTiming::kLatestShownPeriods + 0.1, false}),
+                                           ReportDelay{"JustWithin", kLatestReportPeriods - 0.1, true},
+                                           ReportDelay{"JustBeyond", kLatestReportPeriods + 0.1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The frame's wiring on the manual clock (the heard position is the one

@@ -78,7 +78,8 @@ TEST_F(LiveEndings, WithStandardErrorClosedEscapeStillEndsTheShow)
 TEST_F(LiveEndings, WithStandardErrorAPipeWhoseReaderHasGoneTheShowGoesOn)
 {
     ASSERT_EQ(mkfifo(errPath_.c_str(), 0600), 0);
-    const int reader = open(errPath_.c_str(), O_RDONLY | O_NONBLOCK);
+    // Close-on-exec: the show, started after it, must not hold a reader too.
+    const int reader = open(errPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     StartShow();
     Hold("Return");
