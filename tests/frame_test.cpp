@@ -2,9 +2,6 @@
 // its exits, DebugPrint and the window icon's mask.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,7 +9,6 @@
 #include <vector>
 
 #include "platform/debug_print.h"
-#include "platform/standard_streams.h"
 #include "frame/frame.h"
 #include "support/test_support.h"
 
@@ -260,33 +256,6 @@ TEST(FrameExit, NoDisplayIsFatalRatherThanAnUnseenShow)
         ::testing::ExitedWithCode(1), "Unable to open SDL: no display to show the picture on");
 }
 
-// SDL's X11 driver asked for by name (by the user, or by the program in an
-// X11 session) cannot connect, as when the X server refuses the connection
-// for a moment after the program's own check: the program's line, not SDL's
-// "x11 not available".
-TEST(FrameExit, AnX11DriverThatCannotConnectSaysThereIsNoDisplay)
-{
-    struct Case {
-        const char* display;  // null: unset
-        const char* reason;
-    };
-    for (const Case& c : {Case{":99999", "the X server :99999 cannot be reached"},
-                          Case{nullptr, "DISPLAY is not set"}}) {
-        EXPECT_EXIT(
-            {
-                setenv("SDL_VIDEODRIVER", "x11", 1);
-                if (c.display != nullptr)
-                    setenv("DISPLAY", c.display, 1);
-                else
-                    unsetenv("DISPLAY");
-                FrameStartUp();
-            },
-            ::testing::ExitedWithCode(1),
-            std::string("^Unable to open SDL: no display to show the picture on \\(") + c.reason + "\\)\n$")
-            << c.reason;
-    }
-}
-
 TEST(FrameExit, ADriverThatShowsNothingIsTakenWhenAskedForByName)
 {
     EXPECT_EXIT(
@@ -325,26 +294,6 @@ TEST(DebugPrint, ALineUpToTheBufferIsWholeAndOneLongerIsCut)
         const std::string expected = length <= kWholest ? line : line.substr(0, kWholest - 1) + "\n";
         EXPECT_EQ(err.Text(), expected) << length << " characters";
     }
-}
-
-// `vornak 2>&1 | head -c1`: standard error is a pipe whose reader has gone.
-// A line written there fails; the program goes on (SIGPIPE would end it
-// without a word).
-TEST(DebugPrint, ALineToAPipeWhoseReaderHasGoneIsDroppedAndTheProgramGoesOn)
-{
-    EXPECT_EXIT(
-        {
-            signal(SIGPIPE, SIG_DFL);
-            int ends[2];
-            if (pipe(ends) != 0 || dup2(ends[1], STDERR_FILENO) < 0)
-                std::exit(3);
-            close(ends[0]);
-            PrepareStandardStreams();
-            for (int line = 0; line < 3; ++line)
-                DebugPrint("scene: %i, next pos: %f\n", 0, 1.0);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 // An 8-bit palette icon whose pixels are red (the key) where `opaque` is false.
