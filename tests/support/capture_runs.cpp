@@ -117,7 +117,7 @@ ToolProcess::ToolProcess(const Launch& launch)
     spec.argv.insert(spec.argv.end(), launch.args.begin(), launch.args.end());
     spec.env = {"TMPDIR=" + launch.tmpdir};
     spec.stdoutPath = logs_ / "out";
-    spec.stderrPath = logs_ / "err";
+    spec.stderrPath = launch.stderrPath.empty() ? logs_ / "err" : launch.stderrPath;
     spec.folder = launch.folder;
     spec.ownGroup = launch.ownGroup;
     spec.stderrClosed = launch.stderrClosed;

@@ -61,6 +61,7 @@ struct Launch {
     std::string tmpdir;                 // its TMPDIR
     long long fileSizeLimit = -1;       // bytes a file may take (as on a full disk); -1: no limit
     bool stderrClosed = false;
+    std::string stderrPath = {};        // where its standard error goes; empty: a file Err() reads
     bool ownGroup = false;              // leads a process group of its own, as a shell's job does
 };
 
