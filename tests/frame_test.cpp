@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/debug_print.h"
+#include "frame/flip.h"
 #include "frame/frame.h"
 #include "support/test_support.h"
 
@@ -265,6 +267,23 @@ TEST(FrameExit, ADriverThatShowsNothingIsTakenWhenAskedForByName)
             FrameShutDown(new ScriptedApp);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Whether a flip waits for the display is SDL's layer's setting; the program
+// sets it for the user who has not, and keeps what a user set.
+TEST(Flips, TheUsersOwnSettingOfWaitingForTheDisplayIsKept)
+{
+    constexpr char kSetting[] = "SDL12COMPAT_SYNC_TO_VBLANK";
+    const char* before = std::getenv(kSetting);
+    const std::string saved = before != nullptr ? before : "";
+    setenv(kSetting, "0", 1);
+    PrepareFlips();
+    const char* after = std::getenv(kSetting);
+    EXPECT_STREQ(after != nullptr ? after : "(unset)", "0");
+    if (before != nullptr)
+        setenv(kSetting, saved.c_str(), 1);
+    else
+        unsetenv(kSetting);
 }
 
 TEST(DebugPrint, WritesOneLineAndCutsLongTextsKeepingTheNewline)
