@@ -1,5 +1,5 @@
 // What the frame asks of the display beyond SDL 1.2's calls, one file per
-// system: display_x11.cpp, display_win32.cpp.
+// system: display_x11.cpp, display_win32.cpp, display_web.cpp.
 #pragma once
 
 #include <chrono>

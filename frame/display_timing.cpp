@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/median.h"
+
 namespace {
 
 constexpr size_t kKeptFlips = 8;
@@ -17,14 +19,6 @@ void Keep(std::deque<double>& window, double value)
     window.push_back(value);
     while (window.size() > DisplayTiming::kWindowFlips)
         window.pop_front();
-}
-
-double Median(const std::deque<double>& values)
-{
-    std::vector<double> sorted(values.begin(), values.end());
-    auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    return *middle;
 }
 
 }  // namespace

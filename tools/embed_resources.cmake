@@ -51,3 +51,18 @@ function(embed_resources rc_file out_dir sources_var)
     set_source_files_properties("${out_dir}/embedded_resources.S" PROPERTIES OBJECT_DEPENDS "${files}")
     set(${sources_var} "${out_dir}/embedded_resources.S" "${out_dir}/embedded_resources.cpp" PARENT_SCOPE)
 endfunction()
+
+# The embedded resource store: the table of resources/resources.rc
+# (vornak_embedded_table) and the calls over it (vornak_resource_store, an
+# object library, so that its calls resolve wherever the loaders sit on the
+# link line). EMBEDDED_CALLS_SOURCE names the calls' source, for programs
+# that link another store over the same table (the tests' fault-injecting
+# one, the fuzzers').
+macro(embedded_resource_store)
+    embed_resources("${CMAKE_SOURCE_DIR}/resources/resources.rc" "${CMAKE_BINARY_DIR}/generated" EMBEDDED_SOURCES)
+    add_library(vornak_embedded_table STATIC ${EMBEDDED_SOURCES})
+    target_include_directories(vornak_embedded_table PUBLIC "${CMAKE_SOURCE_DIR}")
+    set(EMBEDDED_CALLS_SOURCE "${CMAKE_SOURCE_DIR}/platform/embedded_resources.cpp")
+    add_library(vornak_resource_store OBJECT platform/resource_store_embedded.cpp ${EMBEDDED_CALLS_SOURCE})
+    target_link_libraries(vornak_resource_store PUBLIC vornak_embedded_table)
+endmacro()

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/median.h"
+
 namespace {
 
 double Seconds(AudioClock::duration d)
@@ -14,14 +16,6 @@ double Seconds(AudioClock::duration d)
 double SecondsOf(AudioClock::time_point t)
 {
     return Seconds(t.time_since_epoch());
-}
-
-double Median(const std::deque<double>& values)
-{
-    std::vector<double> sorted(values.begin(), values.end());
-    auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    return *middle;
 }
 
 }  // namespace

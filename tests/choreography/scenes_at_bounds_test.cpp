@@ -1,7 +1,9 @@
 // The choreography at its bounds: for every beat of the opening, every window
 // of the eyes scene, every hit of the drum kit and every step of the piano,
 // the frame just before its start, at its start, just before its end and at
-// its end, against the numbers of the scenes' own tables typed in here.
+// its end, against the half-open rule on the show's own tables
+// (show/timeline.h; what the tables themselves must satisfy, and that the
+// track's score reads the same ones, is timeline_test.cpp's).
 //
 // The show's clock reads whole samples, which never fall on a
 // single-precision bound, so each probe sets the music time the way Update
@@ -17,10 +19,13 @@
 #include <limits>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "media/fade.h"
+#include "show/schedule.h"
+#include "show/timeline.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,10 +36,6 @@ constexpr Rgb kKeyLit = {211, 215, 207};
 constexpr Rgb kBlack = {0, 0, 0};
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 constexpr double kPlusInfinity = std::numeric_limits<double>::infinity();
-
-struct Window {
-    float start, end;  // seconds of scene time
-};
 
 // A music time at which to draw, and what it is, for the failure messages.
 struct Probe {
@@ -56,7 +57,7 @@ double JustBefore(double sceneStart, float bound)
     return std::nextafter(AtBound(sceneStart, bound), kMinusInfinity);
 }
 
-std::string Describe(const char* what, Window w)
+std::string Describe(const char* what, TimeWindow w)
 {
     char text[96];
     std::snprintf(text, sizeof text, "%s [%.2f, %.2f)", what, w.start, w.end);
@@ -64,7 +65,7 @@ std::string Describe(const char* what, Window w)
 }
 
 // The four frames of a window: just before and at its start, just before and at its end.
-std::vector<Probe> FourProbes(double sceneStart, const char* what, Window w)
+std::vector<Probe> FourProbes(double sceneStart, const char* what, TimeWindow w)
 {
     const std::string name = Describe(what, w);
     return {{JustBefore(sceneStart, w.start), name + " just before its start"},
@@ -73,8 +74,8 @@ std::vector<Probe> FourProbes(double sceneStart, const char* what, Window w)
             {AtBound(sceneStart, w.end), name + " at its end"}};
 }
 
-// The half-open rule, on the numbers typed in this file.
-bool Holds(Window w, double t)
+// The half-open rule.
+bool Holds(TimeWindow w, double t)
 {
     return w.start <= t && t < w.end;
 }
@@ -99,11 +100,8 @@ void StartScene(ShowRig& rig, int scene, double sceneStart)
 
 // ---------------------------------------------------------------------------
 // Scene 0: the creature shakes from the first frame after a beat through the
-// first frame more than 0.15 s after it (single precision: beat + 0.15f).
-
-constexpr float kBeats[] = {0.65f,  1.94f,  3.23f,  4.52f,  5.82f,  7.11f,  8.40f,  9.70f,
-                            10.99f, 12.28f, 13.57f, 14.87f, 16.16f, 17.45f, 18.75f, 20.04f,
-                            21.33f, 22.62f, 23.92f, 25.21f, 26.50f, 27.80f, 29.09f};
+// first frame more than kBeatShakeSeconds after it (single precision: beat +
+// kBeatShakeSeconds).
 
 void UsePlainCreature(ShowRig& rig)
 {
@@ -121,15 +119,15 @@ TEST(OpeningBeatsAtTheirBounds, EachBeatShakesFromTheFrameAfterItThroughTheFirst
     ShowRig shaken, still;
     UsePlainCreature(shaken);
     UsePlainCreature(still);
-    still.show.beatIndex = 23;
+    still.show.beatIndex = kBeatCount;
     auto isShaken = [&](double T) {
         DrawAt(shaken, T);
         DrawAt(still, T);
         return std::memcmp(shaken.screen->pixels, still.screen->pixels,
                            static_cast<size_t>(shaken.screen->pitch) * shaken.screen->h) != 0;
     };
-    for (float beat : kBeats) {
-        const float end = beat + 0.15f;
+    for (float beat : BeatTimes) {
+        const float end = beat + kBeatShakeSeconds;
         const double b = beat, e = end;
         const struct {
             double T;
@@ -147,8 +145,8 @@ TEST(OpeningBeatsAtTheirBounds, EachBeatShakesFromTheFrameAfterItThroughTheFirst
         for (const auto& frame : frames)
             EXPECT_EQ(isShaken(frame.T), frame.shakes) << "beat " << beat << ", " << frame.what;
     }
-    EXPECT_EQ(shaken.show.beatIndex, 23);
-    EXPECT_FALSE(isShaken(30.9)) << "no shake after the last beat";
+    EXPECT_EQ(shaken.show.beatIndex, kBeatCount);
+    EXPECT_FALSE(isShaken(SceneEndSeconds(kOpeningScene) - 0.1)) << "no shake after the last beat";
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +268,7 @@ Point TopLeftOf(SDL_Surface* screen, Rgb colour)
 TEST(EyesWindowsAtTheirBounds, CheeseMiceAndPupilsChangeExactlyAtEachBound)
 {
     ShowRig rig;
-    StartScene(rig, 5, kEyesStart);
+    StartScene(rig, kEyesScene, kEyesStart);
     UsePlainEyesImages(rig);
     SDL_Surface* canvas = rig.show.sprites[4];
     for (const EyesProbe& p : kEyesProbes) {
@@ -296,29 +294,21 @@ TEST(EyesWindowsAtTheirBounds, CheeseMiceAndPupilsChangeExactlyAtEachBound)
 // single-precision constant of its own. Slots and homes: cymbal (500, 40),
 // small drum (100, 170), middle drum (400, 150), large drum (200, 100).
 
-constexpr double kDrumsStart = 155;
+const double kDrumsStart = SceneStartSeconds(kDrumsScene);
 
 struct Instrument {
     const char* name;
     int slot;
     Rgb colour;
     int homeX, homeY;
-    std::vector<Window> hits;
+    std::span<const TimeWindow> hits;
 };
 
 const Instrument kKit[] = {
-    {"cymbal", 0, {255, 0, 0}, 500, 40,
-     {{0.00f, 0.15f}, {1.29f, 1.44f}, {2.26f, 2.41f}, {2.59f, 2.74f}, {3.88f, 4.03f}, {4.85f, 5.00f},
-      {5.17f, 5.32f}, {6.46f, 6.61f}, {7.43f, 7.58f}, {7.76f, 7.91f}, {8.89f, 9.04f}, {9.21f, 9.36f}}},
-    {"small drum", 1, {0, 255, 0}, 100, 170, {{9.37f, 9.52f}}},
-    // The last four continue the beat grid of the first four (0.65 s and every 1.29 s).
-    {"middle drum", 2, {255, 0, 255}, 400, 150,
-     {{0.65f, 0.80f}, {1.94f, 2.09f}, {3.23f, 3.38f}, {4.52f, 4.67f}, {5.01f, 5.16f}, {5.82f, 5.97f},
-      {7.11f, 7.26f}, {8.40f, 8.55f}, {9.70f, 9.85f}}},
-    {"large drum", 3, {255, 255, 0}, 200, 100,
-     {{0.00f, 0.15f}, {0.32f, 0.47f}, {1.29f, 1.44f}, {1.78f, 1.93f}, {2.59f, 2.74f}, {2.91f, 3.06f},
-      {3.88f, 4.03f}, {4.36f, 4.51f}, {5.17f, 5.32f}, {5.49f, 5.64f}, {6.46f, 6.61f}, {6.95f, 7.10f},
-      {7.76f, 7.91f}, {8.08f, 8.23f}, {9.05f, 9.20f}, {9.37f, 9.52f}, {9.70f, 9.85f}}},
+    {"cymbal", 0, {255, 0, 0}, 500, 40, CymbalHits},
+    {"small drum", 1, {0, 255, 0}, 100, 170, SmallDrumHits},
+    {"middle drum", 2, {255, 0, 255}, 400, 150, MiddleDrumHits},
+    {"large drum", 3, {255, 255, 0}, 200, 100, LargeDrumHits},
 };
 
 // The instruments drawn away from home: every frame steps the shake
@@ -339,7 +329,7 @@ std::set<std::string> HitAt(double t)
 {
     std::set<std::string> hit;
     for (const Instrument& i : kKit) {
-        for (Window w : i.hits) {
+        for (TimeWindow w : i.hits) {
             if (Holds(w, t))
                 hit.insert(i.name);
         }
@@ -350,41 +340,25 @@ std::set<std::string> HitAt(double t)
 TEST(DrumHitsAtTheirBounds, EachInstrumentShakesFromTheStartOfEachHitUntilItsEnd)
 {
     ShowRig rig;
-    StartScene(rig, 8, kDrumsStart);
+    StartScene(rig, kDrumsScene, kDrumsStart);
     for (const Instrument& i : kKit)
         ShowRig::Replace(rig.show.sprites[i.slot], MakeTestImage(20, 20, i.colour.r, i.colour.g, i.colour.b));
-    int probes = 0;
     for (const Instrument& i : kKit) {
-        for (Window w : i.hits) {
+        for (TimeWindow w : i.hits) {
             for (const Probe& p : FourProbes(kDrumsStart, i.name, w)) {
                 DrawAt(rig, p.T);
                 EXPECT_EQ(ShakenInstruments(rig.screen), HitAt(p.T - kDrumsStart)) << p.what;
-                ++probes;
             }
         }
     }
-    EXPECT_EQ(probes, 4 * (12 + 1 + 9 + 17));
 }
 
 // ---------------------------------------------------------------------------
 // Scene 10, from music time 186 s: each step lights its keys from its start
-// until the next step's; the last lasts to the scene's end at 10 s.
+// until the next step's; the last lasts to the scene's end.
 
-constexpr double kPianoStart = 186;
-constexpr float kPianoEnd = 10.0f;
-
-struct Step {
-    float start;
-    std::set<int> keys;  // white keys, 0 to 13 from the left
-    bool blackKey;
-};
-
-const Step kMelody[] = {
-    {0.00f, {3}, false},  {0.32f, {}, true},      {0.97f, {5}, false},  {2.59f, {7}, false},
-    {3.56f, {13}, false}, {4.20f, {7}, false},    {4.52f, {9}, false},  {5.82f, {12}, false},
-    {6.46f, {1}, false},  {7.11f, {7}, false},    {7.43f, {8, 9}, false}, {8.08f, {10}, false},
-    {8.73f, {9}, false},  {9.37f, {5}, false},    {9.70f, {7}, false},
-};
+const double kPianoStart = SceneStartSeconds(kPianoScene);
+const float kPianoEnd = static_cast<float>(SceneEndSeconds(kPianoScene) - kPianoStart);
 
 // Lit white keys read off the screen (no outline image drawn), and whether the
 // lone black key is filled black.
@@ -418,9 +392,14 @@ Keyboard KeyboardOnScreen(SDL_Surface* screen)
 Keyboard MelodyAt(double t)
 {
     Keyboard k{{}, false};
-    for (const Step& s : kMelody) {
-        if (s.start <= t)
-            k = {s.keys, s.blackKey};
+    for (const MelodyStep& s : Melody) {
+        if (s.start <= t) {
+            k = {{}, s.blackKey};
+            for (int key : {s.first, s.second}) {
+                if (key != kNoKey)
+                    k.lit.insert(key);
+            }
+        }
     }
     return k;
 }
@@ -428,10 +407,10 @@ Keyboard MelodyAt(double t)
 TEST(PianoStepsAtTheirBounds, EachStepLightsItsKeysFromItsStartUntilTheNextStep)
 {
     ShowRig rig;
-    StartScene(rig, 10, kPianoStart);
-    const int steps = static_cast<int>(std::size(kMelody));
+    StartScene(rig, kPianoScene, kPianoStart);
+    const int steps = static_cast<int>(std::size(Melody));
     for (int i = 0; i < steps; ++i) {
-        const Window w = {kMelody[i].start, i + 1 < steps ? kMelody[i + 1].start : kPianoEnd};
+        const TimeWindow w = {Melody[i].start, i + 1 < steps ? Melody[i + 1].start : kPianoEnd};
         std::vector<Probe> probes = FourProbes(kPianoStart, "step", w);
         if (i + 1 == steps)
             probes.pop_back();  // at 10 s the scene has ended

@@ -1,5 +1,6 @@
-// The show's timeline holds the numbers of the scenes' tables, typed in here
-// entry by entry, and the track's score reads the very same tables from it.
+// The show's timeline: what its tables must satisfy for the scenes that draw
+// from them (order, lengths, windows inside their scenes), and the track's
+// score reading the very same tables from it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,101 +13,96 @@
 
 namespace {
 
-struct Window {
-    float start, end;  // seconds of scene time
-    bool operator==(const Window&) const = default;
-};
+constexpr double kEdge = 1e-5;   // seconds: a single-precision time's rounding, and more
 
-std::ostream& operator<<(std::ostream& out, const Window& w)
+// Every window of a table: a positive length, inside the scene's own time,
+// and after the one before it ends (none overlaps the next).
+void ExpectWindowsRiseInsideTheScene(std::span<const TimeWindow> table, int scene, const char* what)
 {
-    return out << "[" << w.start << ", " << w.end << ")";
-}
-
-std::vector<Window> Windows(std::span<const TimeWindow> table)
-{
-    std::vector<Window> out;
-    for (const TimeWindow& w : table)
-        out.push_back({w.start, w.end});
-    return out;
-}
-
-TEST(Timeline, OpeningBeatsAreTheTwentyThreeOfTheTrack)
-{
-    const std::vector<float> beats = {0.65f,  1.94f,  3.23f,  4.52f,  5.82f,  7.11f,  8.40f,  9.70f,
-                                      10.99f, 12.28f, 13.57f, 14.87f, 16.16f, 17.45f, 18.75f, 20.04f,
-                                      21.33f, 22.62f, 23.92f, 25.21f, 26.50f, 27.80f, 29.09f};
-    EXPECT_EQ(std::vector<float>(std::begin(BeatTimes), std::end(BeatTimes)), beats);
-    EXPECT_EQ(kBeatShakeSeconds, 0.15f);
-    EXPECT_EQ(kOpeningScene, 0);
-}
-
-TEST(Timeline, EyesSceneWindowsEachLastOnePointTwoNineSeconds)
-{
-    const struct {
-        const char* what;
-        TimeWindow held;
-        Window expected;
-    } windows[] = {
-        {"cheese fades in", kCheeseFadesIn, {9.37f, 10.66f}},
-        {"cheese fades out", kCheeseFadesOut, {11.64f, 12.93f}},
-        {"cheese fades in again", kCheeseFadesInAgain, {14.54f, 15.83f}},
-        {"mouse leaps right", kMouseLeapsRight, {10.34f, 11.63f}},
-        {"mouse leaps left", kMouseLeapsLeft, {15.51f, 16.80f}},
-        {"pupils swing", kPupilsSwing, {13.25f, 14.54f}},
-    };
-    for (const auto& w : windows)
-        EXPECT_EQ((Window{w.held.start, w.held.end}), w.expected) << w.what;
-    EXPECT_EQ(kCheeseFadesInAgainOrigin, 14.54) << "double precision";
-    EXPECT_EQ(kEyesScene, 5);
-    EXPECT_EQ(SceneStartSeconds(kEyesScene), 82);
-}
-
-TEST(Timeline, DrumHitsAreTheKitsTablesEntryByEntry)
-{
-    const std::vector<Window> cymbal = {{0.00f, 0.15f}, {1.29f, 1.44f}, {2.26f, 2.41f}, {2.59f, 2.74f},
-                                        {3.88f, 4.03f}, {4.85f, 5.00f}, {5.17f, 5.32f}, {6.46f, 6.61f},
-                                        {7.43f, 7.58f}, {7.76f, 7.91f}, {8.89f, 9.04f}, {9.21f, 9.36f}};
-    const std::vector<Window> smallDrum = {{9.37f, 9.52f}};
-    // The last four continue the beat grid of the first four.
-    const std::vector<Window> middleDrum = {{0.65f, 0.80f}, {1.94f, 2.09f}, {3.23f, 3.38f},
-                                            {4.52f, 4.67f}, {5.01f, 5.16f}, {5.82f, 5.97f},
-                                            {7.11f, 7.26f}, {8.40f, 8.55f}, {9.70f, 9.85f}};
-    const std::vector<Window> largeDrum = {{0.00f, 0.15f}, {0.32f, 0.47f}, {1.29f, 1.44f}, {1.78f, 1.93f},
-                                           {2.59f, 2.74f}, {2.91f, 3.06f}, {3.88f, 4.03f}, {4.36f, 4.51f},
-                                           {5.17f, 5.32f}, {5.49f, 5.64f}, {6.46f, 6.61f}, {6.95f, 7.10f},
-                                           {7.76f, 7.91f}, {8.08f, 8.23f}, {9.05f, 9.20f}, {9.37f, 9.52f},
-                                           {9.70f, 9.85f}};
-    EXPECT_EQ(Windows(CymbalHits), cymbal);
-    EXPECT_EQ(Windows(SmallDrumHits), smallDrum);
-    EXPECT_EQ(Windows(MiddleDrumHits), middleDrum);
-    EXPECT_EQ(Windows(LargeDrumHits), largeDrum);
-    EXPECT_EQ(kDrumsScene, 8);
-    EXPECT_EQ(SceneStartSeconds(kDrumsScene), 155);
-}
-
-TEST(Timeline, MelodyIsThePianosTableStepByStep)
-{
-    const struct {
-        float start;
-        int first, second;
-        bool blackKey;
-    } melody[] = {
-        {0.00f, 3, -1, false},  {0.32f, -1, -1, true},  {0.97f, 5, -1, false}, {2.59f, 7, -1, false},
-        {3.56f, 13, -1, false}, {4.20f, 7, -1, false},  {4.52f, 9, -1, false}, {5.82f, 12, -1, false},
-        {6.46f, 1, -1, false},  {7.11f, 7, -1, false},  {7.43f, 8, 9, false},  {8.08f, 10, -1, false},
-        {8.73f, 9, -1, false},  {9.37f, 5, -1, false},  {9.70f, 7, -1, false},
-    };
-    ASSERT_EQ(std::size(Melody), std::size(melody));
-    for (size_t i = 0; i < std::size(melody); ++i) {
-        EXPECT_EQ(Melody[i].start, melody[i].start) << "step " << i;
-        EXPECT_EQ(Melody[i].first, melody[i].first) << "step " << i;
-        EXPECT_EQ(Melody[i].second, melody[i].second) << "step " << i;
-        EXPECT_EQ(Melody[i].blackKey, melody[i].blackKey) << "step " << i;
+    const double sceneLength = SceneEndSeconds(scene) - SceneStartSeconds(scene);
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_LT(table[i].start, table[i].end) << what << " " << i;
+        EXPECT_GE(table[i].start, 0.0f) << what << " " << i;
+        EXPECT_LE(table[i].end, sceneLength) << what << " " << i << " ends after its scene";
+        if (i > 0) {
+            EXPECT_LE(table[i - 1].end, table[i].start) << what << " " << i << " overlaps the one before";
+        }
     }
-    EXPECT_EQ(kNoKey, -1);
-    EXPECT_EQ(kPianoScene, 10);
-    EXPECT_EQ(SceneStartSeconds(kPianoScene), 186);
-    EXPECT_EQ(SceneEndSeconds(kPianoScene), 196);
+}
+
+void ExpectEachLasts(std::span<const TimeWindow> table, double seconds, const char* what)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_NEAR(table[i].end - table[i].start, seconds, kEdge) << what << " " << i;
+}
+
+TEST(Timeline, OpeningBeatsRiseAndEachJoltEndsBeforeTheNextBeatAndTheScene)
+{
+    for (size_t i = 0; i < std::size(BeatTimes); ++i) {
+        EXPECT_GE(BeatTimes[i], 0.0f);
+        const float joltEnds = BeatTimes[i] + kBeatShakeSeconds;
+        const double next = i + 1 < std::size(BeatTimes) ? BeatTimes[i + 1] : SceneEndSeconds(kOpeningScene);
+        EXPECT_LT(joltEnds, next) << "beat " << i << "'s jolt runs into the next beat or out of the scene";
+    }
+}
+
+TEST(Timeline, EyesSceneWindowsEachLastOnePointTwoNineSecondsInTheCheesesOrder)
+{
+    const TimeWindow cheese[] = {kCheeseFadesIn, kCheeseFadesOut, kCheeseFadesInAgain};
+    const TimeWindow all[] = {kCheeseFadesIn, kCheeseFadesOut, kCheeseFadesInAgain, kMouseLeapsRight,
+                              kMouseLeapsLeft, kPupilsSwing};
+    ExpectWindowsRiseInsideTheScene(cheese, kEyesScene, "cheese fade");
+    ExpectEachLasts(all, 1.29, "eyes scene window");
+    for (const TimeWindow& w : all)
+        ExpectWindowsRiseInsideTheScene(std::span<const TimeWindow>(&w, 1), kEyesScene, "eyes scene window");
+    EXPECT_EQ(static_cast<float>(kCheeseFadesInAgainOrigin), kCheeseFadesInAgain.start)
+        << "the second fade is measured from its own window's start";
+}
+
+TEST(Timeline, EachInstrumentsHitsLastFifteenHundredthsInOrderInsideTheDrumScene)
+{
+    const struct {
+        const char* name;
+        std::span<const TimeWindow> hits;
+    } kit[] = {{"cymbal", CymbalHits}, {"small drum", SmallDrumHits}, {"middle drum", MiddleDrumHits},
+               {"large drum", LargeDrumHits}};
+    for (const auto& instrument : kit) {
+        EXPECT_FALSE(instrument.hits.empty()) << instrument.name;
+        ExpectWindowsRiseInsideTheScene(instrument.hits, kDrumsScene, instrument.name);
+        ExpectEachLasts(instrument.hits, 0.15, instrument.name);
+    }
+}
+
+// The middle drum's first four hits fall on the track's beats and its last
+// four continue that grid: the opening's beat times, in the drum scene's time.
+TEST(Timeline, TheMiddleDrumPlaysOnTheOpeningsBeatGrid)
+{
+    const size_t n = std::size(MiddleDrumHits);
+    ASSERT_GE(n, 8u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(MiddleDrumHits[i].start, BeatTimes[i]) << "hit " << i;
+        EXPECT_EQ(MiddleDrumHits[n - 4 + i].start, BeatTimes[4 + i]) << "hit " << n - 4 + i;
+    }
+}
+
+TEST(Timeline, MelodyStepsRiseFromZeroInsideThePianoSceneEachLightingItsKeys)
+{
+    constexpr int kWhiteKeys = 14;
+    const double sceneLength = SceneEndSeconds(kPianoScene) - SceneStartSeconds(kPianoScene);
+    ASSERT_GT(std::size(Melody), 0u);
+    EXPECT_EQ(Melody[0].start, 0.0f) << "the first key lights as the scene starts";
+    for (size_t i = 0; i < std::size(Melody); ++i) {
+        const MelodyStep& step = Melody[i];
+        EXPECT_LT(step.start, sceneLength) << "step " << i;
+        if (i > 0) {
+            EXPECT_GT(step.start, Melody[i - 1].start) << "step " << i;
+        }
+        for (int key : {step.first, step.second})
+            EXPECT_TRUE(key == kNoKey || (key >= 0 && key < kWhiteKeys)) << "step " << i << " key " << key;
+        EXPECT_NE(step.first == kNoKey && step.second == kNoKey, !step.blackKey)
+            << "step " << i << ": white keys or the black key, never both or neither";
+        EXPECT_TRUE(step.first != kNoKey || step.second == kNoKey) << "step " << i << ": the first key first";
+    }
 }
 
 // The tables as the score's reader prints them: one entry a line, every time

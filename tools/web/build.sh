@@ -12,7 +12,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 case "$desktop" in /*) ;; *) desktop=$(pwd)/$desktop ;; esac
 
-# Debian's Emscripten needs these to run at all (tools/web/FINDINGS.md).
+# Debian's Emscripten needs these to run at all (tools/web/README.md).
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch EM_FROZEN_CACHE=1
 deps=$(sh tools/web/deps.sh | tail -n 1)
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DVORNAK_WEB_DEPS="$deps" \

@@ -7,12 +7,12 @@
 #             libpng, the page's canvas, keys and visibility); the sound through
 #             the page's Web Audio, chosen in output_choice_web.cpp
 #   frame     the page's display, and the loop the page's animation frames drive
-# The program and its page: programs/web/.
+# The program and its page: programs/web/ (tools/web/programs.cmake).
 if(NOT VORNAK_WEB_DEPS OR NOT EXISTS "${VORNAK_WEB_DEPS}/lib/libSDL2.a")
     message(FATAL_ERROR "VORNAK_WEB_DEPS must name the folder tools/web/deps.sh prints")
 endif()
 
-# Debian's Emscripten links through node, which needs these (tools/web/FINDINGS.md).
+# Debian's Emscripten links through node, which needs these (tools/web/README.md).
 set(VORNAK_WEB_NODE_ENV ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch)
 set(CMAKE_C_LINKER_LAUNCHER ${VORNAK_WEB_NODE_ENV})
 set(CMAKE_CXX_LINKER_LAUNCHER ${VORNAK_WEB_NODE_ENV})
@@ -49,14 +49,22 @@ target_link_libraries(vornak_vorbis_web INTERFACE vornak_web_vorbisfile vornak_w
 add_library(PkgConfig::VORBIS ALIAS vornak_vorbis_web)
 
 # The sound: the page's Web Audio, else a silent sink on the page's clock.
-set(VORNAK_AUDIO_FILES
+set(VORNAK_PLATFORM_FILES
+    platform/debug_output_stderr.cpp
+    platform/standard_streams_posix.cpp
     platform/audio/output_choice_web.cpp
     platform/audio/output_silent_web.cpp
     platform/audio/output_webaudio.cpp
+    platform/audio/sdl_audio_drivers_any.cpp
 )
-set(VORNAK_PLATFORM_FILES platform/debug_output_stderr.cpp platform/standard_streams_posix.cpp)
+set(VORNAK_PLATFORM_LIBRARIES "")
+set(VORNAK_PLATFORM_DEFINITIONS "")
 # PNG through the layer's SDL_image rules (platform/sdl12_web/png_load.cpp).
 set(VORNAK_MEDIA_FILES media/png_decode_web.cpp)
 set(VORNAK_MEDIA_LIBRARIES "")
 set(VORNAK_FRAME_FILES frame/browser_loop.cpp frame/display_web.cpp frame/flip_vsync.cpp)
 set(VORNAK_FRAME_LIBRARIES "")
+
+# The resources embedded in the module, as on Linux.
+include(tools/embed_resources.cmake)
+embedded_resource_store()

@@ -1,7 +1,7 @@
-# The Windows programs, after the layers (included by the top CMakeLists.txt
-# in place of the Linux-only part): the show as a GUI program with its version
-# resource, SDL's DLL beside it, the unit tests run under Wine
+# The Windows programs, after the layers: the show as a GUI program with its
+# version resource, SDL's DLL beside it, the unit tests run under Wine
 # (tests/windows/), and the zip for Windows users (package.cmake).
+include(programs/vornak/vornak.cmake)
 
 # The show: a program of the Windows subsystem (no console window), entered
 # through SDLmain's WinMain, which calls our main.
@@ -26,7 +26,6 @@ add_dependencies(vornak vornak-sdl-dll)
 
 # The unit tests, with GoogleTest as deps.sh built it.
 find_package(GTest CONFIG QUIET PATHS "${VORNAK_WINDOWS_DEPS}/lib/cmake/GTest" NO_DEFAULT_PATH)
-enable_testing()
 if(GTest_FOUND)
     add_subdirectory(tests/windows)
 endif()

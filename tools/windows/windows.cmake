@@ -1,15 +1,17 @@
-# The Windows build's system libraries and the files that differ from Linux,
-# chosen here for the layers of the top CMakeLists.txt. Cross-compiled on
+# The Windows build's system libraries and the files of each layer that are
+# Windows', chosen here for the layers of the top CMakeLists.txt. Cross-compiled on
 # Debian with mingw-w64 (tools/windows/toolchain.cmake) against the libraries
 # tools/windows/deps.sh builds; `make windows` does all of it.
 #   platform  the system's own resource calls, over resources.rc compiled into
 #             each executable by windres (the embedded table is not built);
-#             the debug output to OutputDebugStringA as well; the console
+#             the debug output to OutputDebugStringA as well; the console;
+#             the sound through SDL's device
 #   media     PNGs decoded with libpng: SDL_image has no Windows build here
 #   frame     the display on Windows; flips paced by the frame itself, since
 #             SDL 1.2's return at once
 # Everything is linked statically but SDL (LGPL-2.1), a DLL beside the
-# executable so that it stays replaceable.
+# executable so that it stays replaceable. The programs, the tests under Wine
+# and the zip: tools/windows/programs.cmake.
 if(NOT VORNAK_WINDOWS_DEPS OR NOT EXISTS "${VORNAK_WINDOWS_DEPS}/lib/libSDL.dll.a")
     message(FATAL_ERROR "VORNAK_WINDOWS_DEPS must name the folder tools/windows/deps.sh prints")
 endif()
@@ -22,7 +24,16 @@ pkg_check_modules(VORBIS_CODEC REQUIRED IMPORTED_TARGET vorbis ogg)
 set(ZLIB_USE_STATIC_LIBS ON)  # the compiler's static zlib, not its import library
 find_package(PNG REQUIRED)
 
-set(VORNAK_PLATFORM_FILES platform/debug_output_win32.cpp platform/standard_streams_win32.cpp)
+set(VORNAK_PLATFORM_FILES
+    platform/debug_output_win32.cpp
+    platform/standard_streams_win32.cpp
+    platform/audio/output_choice.cpp
+    platform/audio/output_sdl.cpp
+    platform/audio/output_silent.cpp
+    platform/audio/sdl_audio_drivers_any.cpp
+)
+set(VORNAK_PLATFORM_LIBRARIES "")
+set(VORNAK_PLATFORM_DEFINITIONS "")
 set(VORNAK_MEDIA_FILES media/png_decode_libpng.cpp)
 set(VORNAK_MEDIA_LIBRARIES PNG::PNG)
 set(VORNAK_FRAME_FILES frame/display_win32.cpp frame/flip_self_paced.cpp)

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 work=${1:-$(mktemp -d)}
 deps=${VORNAK_WEB_DEPS:-$(sh "$root/tools/web/deps.sh" | tail -n 1)}
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch EM_FROZEN_CACHE=1
-here="$root/tools/web/findings"
+here="$root/tools/web/compare_surfaces"
 mkdir -p "$work"
 /usr/bin/python3 "$here/make_png_fixtures.py" "$work/fixtures"
 FILES="$work/fixtures/* $root/resources/images/guur.png $root/resources/images/krumlo.png
