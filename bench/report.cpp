@@ -58,6 +58,21 @@ constexpr SyncPath kSyncPaths[] = {
      "SDL's pulseaudio driver on PulseAudio"},
 };
 constexpr char kBefore[] = "before.";  // the prefix of the figures before
+// The desktops the show is measured on besides Xvfb alone, through the
+// libpulse output on PulseAudio, idle (`vornak-measure sync --desktops`).
+struct SyncDesktop {
+    const char* name;
+    const char* what;
+};
+constexpr SyncDesktop kSyncDesktops[] = {
+    {"picom", "a composited X11 desktop (picom, xrender back-end, on Xvfb with evilwm), the screen as picom drew it"},
+    {"sway-xwayland", "sway headless through its XWayland, sway's output (wlr-screencopy, sway's time of each frame)"},
+    {"sway-wayland", "sway headless on Wayland itself (SDL's wayland driver), sway's output (wlr-screencopy); "
+                     "headless sway gives no presentation feedback"},
+    {"weston-wayland", "weston 10 on Wayland itself (SDL's wayland driver; weston's X11 back-end in a window "
+                       "filling Xvfb, with presentation feedback), the screen as weston drew it"},
+};
+constexpr char kDesktopPath[] = "pulse-pulseaudio";
 constexpr const char* kSyncConditions[] = {"quiet", "load"};
 // The page's targets.
 constexpr double kBytesPerDecimalMb = 1e6;
@@ -489,6 +504,28 @@ void SyncRows(const Results& r, std::vector<Row>& rows)
     }
 }
 
+std::string Cell(const Results& r, const std::string& name);
+
+// Each desktop beside Xvfb alone in the same run, idle.
+void DesktopSyncRows(const Results& r, std::vector<Row>& rows)
+{
+    const std::string alone = std::string("sync.") + kDesktopPath + ".quiet.";
+    const std::string target = "every event and scene change within ±16.7 ms, median within ±5 ms, idle";
+    for (const SyncDesktop& desktop : kSyncDesktops) {
+        const std::string run = std::string("sync.") + desktop.name + "/" + kDesktopPath + ".quiet.";
+        const std::string what = std::string("Picture after sound, end to end, on ") + desktop.what +
+                                 ": the show's libpulse output on PulseAudio, every beat of scene 0 after 20.68 s, "
+                                 "drum hit and piano step";
+        if (!r.Number(run + "events.expected"))
+            continue;
+        const bool met = r.Number(run + "events.within") == r.Number(run + "events.expected") &&
+                         r.Number(run + "changes.within") == r.Number(run + "changes.expected") &&
+                         std::abs(r.Number(run + "events.median_ms").value_or(1e9)) <= kSyncMedianMsAtMost;
+        rows.push_back({what, SyncSummary(r, run) + " (load " + Cell(r, run + "load_average") + ")",
+                        "the same run on Xvfb alone: " + SyncSummary(r, alone), "—", target, Met(met)});
+    }
+}
+
 std::string Cell(const Results& r, const std::string& name)
 {
     auto value = r.Number(name);
@@ -502,6 +539,11 @@ void PrintSyncTables(const Results& r)
         for (const char* condition : kSyncConditions)
             if (r.Number(std::string("sync.") + path.name + "." + condition + ".events.expected"))
                 runs.push_back(std::string(path.name) + "." + condition);
+    for (const SyncDesktop& desktop : kSyncDesktops) {
+        const std::string run = std::string(desktop.name) + "/" + kDesktopPath + ".quiet";
+        if (r.Number("sync." + run + ".events.expected"))
+            runs.push_back(run);
+    }
     if (runs.empty())
         return;
     std::printf("\n## Picture and sound, end to end\n\n");
@@ -511,7 +553,9 @@ void PrintSyncTables(const Results& r)
                 "placed in the decoded track to the sample, which gives when each moment of the music was played; "
                 "each event is found in the first picture that shows it (the creature or a drum off its rest "
                 "position, the keys lit, the next scene). Offsets are picture minus sound: positive is a late "
-                "picture. \"load\" runs two busy loops beside it. Per path and condition:\n\n",
+                "picture. \"load\" runs two busy loops beside it. The runs named DESKTOP/PATH play on another "
+                "desktop (the rows of the targets above say which), the screen taken where the viewer sees it. "
+                "Per path and condition:\n\n",
                 Short(r.Number("sync.until_s").value_or(0)).c_str());
     std::printf("| Path | Condition | In-scene events | Beats | Drum hits | Piano steps | Scene changes | Load average | "
                 "Gaps in the played sound | Pictures: period |\n|---|---|---|---|---|---|---|---|---|---|\n");
@@ -775,6 +819,7 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     VideoRow(r, rows);
     EscapeRow(r, rows);
     SyncRows(r, rows);
+    DesktopSyncRows(r, rows);
     WebTransferRow(r, rows);
     WebFirstFrameRow(r, rows);
     WebWorkRow(r, rows);

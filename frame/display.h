@@ -1,5 +1,6 @@
 // What the frame asks of the display beyond SDL 1.2's calls, one file per
-// system: display_x11.cpp, display_win32.cpp, display_web.cpp.
+// system: display_x11.cpp (Linux, with display_wayland.cpp for Wayland
+// itself), display_win32.cpp, display_web.cpp.
 #pragma once
 
 #include <chrono>
@@ -32,11 +33,24 @@ void WatchForLostDisplay();
 void HideDisplay();
 
 // Starts noting when the display shows a new picture of the program's window,
-// where it reports that (a local X server with the DAMAGE extension); false
-// where it does not, and then nothing is noted. Called once the display is open.
+// where it reports that (a local X server with the DAMAGE extension, an X
+// compositor's drawing after it, a Wayland compositor's presentation
+// feedback); false where it does not, and then nothing is noted. Called once
+// the display is open.
 bool WatchShownPictures();
-// When the display showed new pictures since the last call, oldest first.
-std::vector<std::chrono::steady_clock::time_point> TakeShownPictures();
+
+// A picture the display showed. `arrived`: when it reached what noted it (the
+// X server had it; the compositor took the flip's commit), which tells whose
+// flip it was: the last one called before then. `seen`: when it reached the
+// screen, and `periodsLater` display periods after that where the display is
+// known to show it later than it can tell (XWayland on sway).
+struct ShownPicture {
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point seen;
+    double periodsLater = 0;
+};
+// The pictures the display showed since the last call, oldest first.
+std::vector<ShownPicture> TakeShownPictures();
 
 // The display's refresh rate in Hz, 0 when it is not known; asked only where
 // the frame paces its flips itself (flip_self_paced.cpp).

@@ -39,13 +39,14 @@ void DisplayTiming::OnFlip(DisplayClock::time_point read, DisplayClock::time_poi
         flips_.pop_front();
 }
 
-void DisplayTiming::OnShown(DisplayClock::time_point shown)
+void DisplayTiming::OnShown(DisplayClock::time_point arrived, DisplayClock::time_point seen, double periodsLater)
 {
-    auto flip = std::find_if(flips_.rbegin(), flips_.rend(), [&](const Flip& f) { return f.called <= shown; });
-    if (flip == flips_.rend() || flip->shown || Seconds(shown - flip->called) > kLatestShownPeriods * Period())
+    auto flip = std::find_if(flips_.rbegin(), flips_.rend(), [&](const Flip& f) { return f.called <= arrived; });
+    if (flip == flips_.rend() || flip->shown || Seconds(arrived - flip->called) > kLatestShownPeriods * Period() ||
+        seen < arrived || Seconds(seen - arrived) > kLongestToScreen)
         return;
     flip->shown = true;
-    Keep(toShown_, Seconds(shown - flip->read));
+    Keep(toShown_, Seconds(seen - flip->read) + periodsLater * Period());
 }
 
 double DisplayTiming::Period() const

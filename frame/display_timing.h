@@ -8,7 +8,9 @@
 // P is the median time between flips' returns. D is the median time from the
 // read to the moment the display reported the picture shown, where it reports
 // it; elsewhere, to the flip's return (a flip that waits for the display
-// returns when its picture is shown).
+// returns when its picture is shown). A compositor may show a picture a
+// period or two after its flip: a report names the flip by when the picture
+// arrived where it was noted, not by when it was seen.
 #pragma once
 
 #include <chrono>
@@ -23,16 +25,21 @@ public:
     static constexpr size_t kLeastReports = 10;  // fewer display reports than this: the flips are used
     static constexpr double kAssumedPeriod = 1.0 / 60;   // seconds, until flips are measured
     static constexpr double kLongestPeriod = 0.25;       // seconds; a longer gap is a pause, not a period
-    static constexpr double kLatestShownPeriods = 3;     // a report later than this after its flip is not its
+    static constexpr double kLatestShownPeriods = 3;     // a picture arriving later than this after its flip is not its
+    static constexpr double kLongestToScreen = 0.25;     // seconds; a report later than this after its arrival is stale
 
     // A frame read the position at `read`, called the flip at `flipCalled`,
     // and the flip returned at `flipReturned`.
     void OnFlip(DisplayClock::time_point read, DisplayClock::time_point flipCalled,
                 DisplayClock::time_point flipReturned);
-    // The display reported a new picture shown at `shown`: the picture of the
-    // last frame that called its flip before then, unless that one was
-    // reported already.
-    void OnShown(DisplayClock::time_point shown);
+    // The display reported a picture that arrived at `arrived` (the picture
+    // of the last frame that called its flip before then, unless that one was
+    // reported already) and was seen at `seen`, and `periodsLater` periods
+    // after that.
+    void OnShown(DisplayClock::time_point arrived, DisplayClock::time_point seen, double periodsLater = 0);
+    // The display itself showed it when it arrived (an X server without a
+    // compositor).
+    void OnShown(DisplayClock::time_point shown) { OnShown(shown, shown); }
 
     // Seconds from a read of the position to the middle of the period its
     // picture is on screen.

@@ -41,7 +41,7 @@ bool WatchShownPictures()
     return false;
 }
 
-std::vector<std::chrono::steady_clock::time_point> TakeShownPictures()
+std::vector<ShownPicture> TakeShownPictures()
 {
     return {};
 }

@@ -1,4 +1,5 @@
-// The display on X11.
+// The display on Linux: X11, with or without a compositor, and XWayland;
+// Wayland itself through display_wayland.cpp.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -9,18 +10,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "frame/display.h"
+#include "frame/display_wayland.h"
 #include "platform/debug_print.h"
 
 namespace {
 
 constexpr int kFatalStatus = 1;
 constexpr char kVideoDriver[] = "SDL_VIDEODRIVER";
+constexpr char kWaylandDriver[] = "wayland";
 
 // Xlib calls this when the connection to the X server breaks, and exits after
 // it; that exit would run SDL's shutdown, which talks to the dead server and
@@ -43,6 +47,13 @@ bool IsSet(const char* name)
 bool SessionIsX11()
 {
     return IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet(kVideoDriver);
+}
+
+// A Wayland session. Left to itself, SDL 2 would take the compositor's
+// XWayland (X11 comes first in its order).
+bool SessionIsWayland()
+{
+    return IsSet("WAYLAND_DISPLAY");
 }
 
 bool XServerTakesConnections()
@@ -166,19 +177,51 @@ constexpr size_t kMostKeptPictures = 256;
 
 using Clock = std::chrono::steady_clock;
 
+// Who puts the window's pictures on the screen, and so what tells when they
+// are seen:
+//   kServer      the X server itself (no compositor): the window's damage;
+//   kCompositor  an X compositor (picom, xfwm4's, KWin on X11): its drawing
+//                on the screen (the root window's damage) after the window's;
+//   kSwayXWayland  sway, through XWayland: nothing reports when sway shows
+//                the window (XWayland 22's Present completions for a window
+//                drawn by copies follow XWayland's own timer, not sway's
+//                frames); measured, sway shows it 1.5 frames after XWayland
+//                has it (XWayland waits for sway's frame callback of the
+//                picture before, sway for its next frame);
+//   kUnknown     another compositor through XWayland: the damage, as on X,
+//                and the viewer's --av-offset for the rest.
+enum class Shower { kServer, kCompositor, kSwayXWayland, kUnknown };
+constexpr double kSwayXWaylandPeriodsLater = 1.5;
+
 // Watches the window's damage on a connection and a thread of its own, until
 // the display is hidden at the end; the thread is left to the process's exit.
 struct PictureWatch {
     Display* display = nullptr;
+    Window window = 0;
+    Shower shower = Shower::kServer;
     int damageEvent = 0;
+    bool pending = false;               // the window has a picture the compositor has not drawn
+    Clock::time_point pendingSince{};   // when it arrived
     std::mutex lock;
-    std::vector<Clock::time_point> shown;
+    std::vector<ShownPicture> shown;
     // Held while the thread talks to the server; `stopped` is read under it.
     std::mutex talking;
     bool stopped = false;
 };
 
 PictureWatch* watch = nullptr;
+XErrorHandler othersErrors = nullptr;  // the handler before the watch's own
+
+// The watch's requests may name a window's damage the server has just freed
+// with the window (a window destroyed, its client's connection killed):
+// errors on the watch's connection are ignored, others go to the handler
+// before (Xlib's own prints them and ends the program).
+int IgnoreWatchErrors(Display* display, XErrorEvent* error)
+{
+    if (watch != nullptr && display == watch->display)
+        return 0;
+    return othersErrors != nullptr ? othersErrors(display, error) : 0;
+}
 
 // The moment of a report stamped `serverMs` by the X server, received now:
 // the middle of the server's millisecond.
@@ -192,6 +235,56 @@ Clock::time_point ReportedAt(Time serverMs)
     return Clock::time_point(std::chrono::milliseconds(nowMs - back)) + std::chrono::microseconds(500);
 }
 
+void NoteShown(PictureWatch* w, const ShownPicture& picture)
+{
+    std::lock_guard<std::mutex> guard(w->lock);
+    if (w->shown.size() < kMostKeptPictures)
+        w->shown.push_back(picture);
+}
+
+// A new picture of the window is in the server: seen now where the server
+// shows it; where an X compositor shows it, when it next draws.
+void OnWindowDamage(PictureWatch* w, Clock::time_point at)
+{
+    switch (w->shower) {
+    case Shower::kServer:
+    case Shower::kUnknown:
+        NoteShown(w, {at, at});
+        break;
+    case Shower::kSwayXWayland:
+        NoteShown(w, {at, at, kSwayXWaylandPeriodsLater});
+        break;
+    case Shower::kCompositor:
+        // Of pictures arriving between two of its drawings, the last is seen.
+        w->pending = true;
+        w->pendingSince = at;
+        break;
+    }
+}
+
+// The X compositor drew on the screen: the window's picture waiting since
+// before then is seen.
+void OnCompositorDrawing(PictureWatch* w, Clock::time_point at)
+{
+    if (!w->pending || at < w->pendingSince)
+        return;
+    w->pending = false;
+    NoteShown(w, {w->pendingSince, at});
+}
+
+void OnEvent(PictureWatch* w, XEvent& event)
+{
+    if (event.type != w->damageEvent + XDamageNotify)
+        return;
+    const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+    XDamageSubtract(w->display, notify->damage, None, None);
+    const Clock::time_point at = ReportedAt(notify->timestamp);
+    if (notify->drawable == w->window)
+        OnWindowDamage(w, at);
+    else
+        OnCompositorDrawing(w, at);
+}
+
 void WatchPictures(PictureWatch* w)
 {
     pollfd connection = {ConnectionNumber(w->display), POLLIN, 0};
@@ -203,16 +296,34 @@ void WatchPictures(PictureWatch* w)
         while (XPending(w->display) > 0) {
             XEvent event;
             XNextEvent(w->display, &event);
-            if (event.type != w->damageEvent + XDamageNotify)
-                continue;
-            const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
-            XDamageSubtract(w->display, notify->damage, None, None);
-            std::lock_guard<std::mutex> guard(w->lock);
-            if (w->shown.size() < kMostKeptPictures)
-                w->shown.push_back(ReportedAt(notify->timestamp));
+            OnEvent(w, event);
         }
     }
 }
+
+// A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
+bool CompositorRuns(Display* display)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
+}
+
+// What shows the window, and where that is an X compositor, its drawing on
+// the screen watched too.
+void WatchWhatShowsIt(PictureWatch* w)
+{
+    if (SessionIsWayland()) {
+        w->shower = IsSet("SWAYSOCK") ? Shower::kSwayXWayland : Shower::kUnknown;
+    } else if (CompositorRuns(w->display)) {
+        w->shower = Shower::kCompositor;
+        XDamageCreate(w->display, DefaultRootWindow(w->display), XDamageReportNonEmpty);
+    }
+}
+
+}  // namespace
+
+namespace {
 
 void SayTheXServerCannotBeReached()
 {
@@ -223,10 +334,50 @@ void SayTheXServerCannotBeReached()
         SDL_SetError("no display to show the picture on (the X server %s cannot be reached)", display);
 }
 
+bool AskedForWayland()
+{
+    const char* asked = std::getenv(kVideoDriver);
+    return asked != nullptr && std::strcmp(asked, kWaylandDriver) == 0;
+}
+
+// A Wayland session gets Wayland itself where the compositor offers a seat:
+// there the compositor tells when each picture is seen (its presentation
+// feedback, a display's page flips on a real desktop). Through XWayland
+// nothing does: measured on sway, the picture came 25 ms late with only the
+// X server's reports, and is in step only where that lag is known (sway);
+// on GNOME's and KDE's XWayland it would be about that late
+// (bench/NOTES.md). XWayland where the compositor has no seat, on which
+// SDL's wayland driver would crash.
+bool ChooseForWaylandSession()
+{
+    const WaylandCompositor compositor = AskWaylandCompositor();
+    if (compositor.reached && compositor.hasSeat) {
+        setenv(kVideoDriver, kWaylandDriver, 1);
+        return true;
+    }
+    if (IsSet("DISPLAY") && XServerTakesConnections()) {
+        setenv(kVideoDriver, "x11", 1);
+        return true;
+    }
+    SDL_SetError("no display to show the picture on (the Wayland compositor %s %s, and there is no X server)",
+                 std::getenv("WAYLAND_DISPLAY"), compositor.reached ? "offers no seat" : "cannot be reached");
+    return false;
+}
+
 }  // namespace
 
 bool ChooseVideoDriver()
 {
+    // SDL 2.26's wayland driver crashes at its start on a compositor without
+    // a seat (weston's headless back-end): a clean failure instead.
+    if (AskedForWayland() && !AskWaylandCompositor().hasSeat) {
+        SDL_SetError("no display to show the picture on (the Wayland compositor %s cannot be reached or offers "
+                     "no seat, which SDL's wayland driver needs)",
+                     IsSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0");
+        return false;
+    }
+    if (SessionIsWayland() && !IsSet(kVideoDriver))
+        return ChooseForWaylandSession();
     if (!SessionIsX11())
         return true;
     if (!XServerTakesConnections()) {
@@ -288,6 +439,7 @@ void StopWatchingPictures()
 void HideDisplay()
 {
     StopWatchingPictures();
+    StopWatchingWaylandPictures();
     WithSdlWindow([](Display* display, Window window) {
         XUnmapWindow(display, window);
         XFlush(display);
@@ -297,8 +449,10 @@ void HideDisplay()
 bool WatchShownPictures()
 {
     XWindow sdl;
-    if (watch != nullptr || !FindSdlWindow(sdl))
+    if (watch != nullptr)
         return false;
+    if (!FindSdlWindow(sdl))
+        return WatchWaylandPictures();
     Display* display = XOpenDisplay(DisplayString(sdl.display));
     if (display == nullptr)
         return false;
@@ -307,21 +461,27 @@ bool WatchShownPictures()
         XCloseDisplay(display);
         return false;
     }
+    auto* w = new PictureWatch;
+    w->display = display;
+    w->window = sdl.window;
+    w->damageEvent = damageEvent;
+    WatchWhatShowsIt(w);
     XDamageCreate(display, sdl.window, XDamageReportNonEmpty);
     XFlush(display);
-    watch = new PictureWatch;
-    watch->display = display;
-    watch->damageEvent = damageEvent;
+    watch = w;
+    othersErrors = XSetErrorHandler(IgnoreWatchErrors);
     std::thread(WatchPictures, watch).detach();
     return true;
 }
 
-std::vector<std::chrono::steady_clock::time_point> TakeShownPictures()
+std::vector<ShownPicture> TakeShownPictures()
 {
-    std::vector<Clock::time_point> shown;
+    std::vector<ShownPicture> shown;
     if (watch != nullptr) {
         std::lock_guard<std::mutex> guard(watch->lock);
         shown.swap(watch->shown);
     }
+    for (const ShownPicture& picture : TakeWaylandPictures())
+        shown.push_back(picture);
     return shown;
 }

@@ -201,8 +201,8 @@ FramePassResult FramePass(App& app)
         FlipDisplay(frame.screen);
         frame.display.OnFlip(read, flipCalled, DisplayClock::now());
     }
-    for (DisplayClock::time_point shown : TakeShownPictures())
-        frame.display.OnShown(shown);
+    for (const ShownPicture& shown : TakeShownPictures())
+        frame.display.OnShown(shown.arrived, shown.seen, shown.periodsLater);
     frame.lastTicks = now;
     return FramePassResult::Ran;
 }

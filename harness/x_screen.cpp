@@ -166,3 +166,13 @@ bool WindowManagerRuns(const std::string& display)
     const auto named = PropertyItems(x.get(), check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     return named.size() == 1 && named[0] == check[0];
 }
+
+bool CompositorRuns(const std::string& display)
+{
+    Connection x(display);
+    if (x.get() == nullptr)
+        return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x.get()));
+    const Atom selection = XInternAtom(x.get(), name.c_str(), False);
+    return XGetSelectionOwner(x.get(), selection) != None;
+}

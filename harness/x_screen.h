@@ -34,3 +34,7 @@ bool FindWindowFacts(const std::string& display, const std::string& caption, Win
 // True when a window manager that follows the desktop conventions (EWMH) has
 // taken the screen.
 bool WindowManagerRuns(const std::string& display);
+
+// True when a compositing manager has taken the screen (it owns the
+// _NET_WM_CM_S<screen> selection).
+bool CompositorRuns(const std::string& display);

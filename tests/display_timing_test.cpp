@@ -212,6 +212,42 @@ INSTANTIATE_TEST_SUITE_P(Delays, DisplayTimingTakesAReport,
                                            ReportDelay{"JustBeyond", kLatestReportPeriods + 0.1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A compositor shows a picture a period or two after it arrived, and says so
+// later still, after more flips: the report counts for the flip its picture
+// arrived after, with the time the picture was seen; where the display knows
+// the compositor shows it some periods later than it can tell, those count.
+TEST(DisplayTiming, ACompositorsLateReportCountsForTheFlipItsPictureArrivedAfter)
+{
+    constexpr double kPeriodMs = 1000.0 / 60, kDrawMs = 2, kArrivalMs = 1, kSeenMs = 30;
+    constexpr int kReportedFlipsLater = 2;
+    struct Case {
+        const char* what;
+        double seenAfterArrivalMs;
+        double periodsLater;
+        double toScreenMs;
+    };
+    const Case cases[] = {
+        {"seen when it arrived", 0, 0, kDrawMs + kArrivalMs},
+        {"seen two periods later", kSeenMs, 0, kDrawMs + kArrivalMs + kSeenMs},
+        {"known to be seen 1.5 periods later", 0, 1.5, kDrawMs + kArrivalMs + 1.5 * kPeriodMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DisplayTiming timing;
+        std::vector<double> arrivals;
+        for (int k = 0; k < 100; ++k) {
+            const double readMs = 1000 + k * kPeriodMs;
+            timing.OnFlip(AtMs(readMs), AtMs(readMs + kDrawMs), AtMs(readMs + kPeriodMs - 0.5));
+            arrivals.push_back(readMs + kDrawMs + kArrivalMs);
+            if (k >= kReportedFlipsLater) {
+                const double arrived = arrivals[k - kReportedFlipsLater];
+                timing.OnShown(AtMs(arrived), AtMs(arrived + c.seenAfterArrivalMs), c.periodsLater);
+            }
+        }
+        EXPECT_NEAR(timing.ToScreen(), c.toScreenMs * kMs, 1e-6);
+    }
+}
+
 // The frame's wiring on the manual clock (the heard position is the one
 // set): the position the application reads in Update is the heard one plus
 // the time to the screen, moved by the options' offset (a positive offset

@@ -38,7 +38,7 @@ public:
         }
     }
 
-    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
 
 private:
     std::vector<std::optional<std::string>> saved_;
@@ -57,29 +57,39 @@ TEST(DisplayX11, OnlyAnX11SessionIsAskedForTheX11DriverAndADriverTheUserChoseIsK
         const char* display;
         const char* wayland;
         const char* driver;
+        bool chosen;              // ChooseVideoDriver's answer
         const char* driverAfter;  // SDL_VIDEODRIVER once the choice is made
     };
-    // The X displays below have no server: where the choice is SDL's, it
-    // never looks.
+    // The X displays below have no server and the Wayland ones no compositor
+    // (the runtime folder has no socket): where the choice is SDL's, it never
+    // looks. A Wayland session is not left to SDL, which would take XWayland
+    // first: with neither its compositor nor an X server to answer, there is
+    // no display; and SDL's wayland driver, which crashes on a compositor it
+    // cannot use, is not started on one that does not answer.
     const Case cases[] = {
-        {"no display at all", nullptr, nullptr, nullptr, "(unset)"},
-        {"an empty DISPLAY", "", nullptr, nullptr, "(unset)"},
-        {"Wayland with X beside it", ":99999", "wayland-0", nullptr, "(unset)"},
-        {"Wayland alone", nullptr, "wayland-0", nullptr, "(unset)"},
-        {"a driver the user chose", ":99999", nullptr, "dummy", "dummy"},
-        {"a driver the user chose on Wayland", nullptr, "wayland-0", "wayland", "wayland"},
+        {"no display at all", nullptr, nullptr, nullptr, true, "(unset)"},
+        {"an empty DISPLAY", "", nullptr, nullptr, true, "(unset)"},
+        {"a driver the user chose", ":99999", nullptr, "dummy", true, "dummy"},
+        {"Wayland with X beside it, neither answering", ":99999", "wayland-99999", nullptr, false, "(unset)"},
+        {"Wayland alone, not answering", nullptr, "wayland-99999", nullptr, false, "(unset)"},
+        {"Wayland chosen by the user, not answering", nullptr, "wayland-99999", "wayland", false, "wayland"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SessionEnvironment session;
+        setenv("XDG_RUNTIME_DIR", "/tmp", 1);
         if (c.display)
             setenv("DISPLAY", c.display, 1);
         if (c.wayland)
             setenv("WAYLAND_DISPLAY", c.wayland, 1);
         if (c.driver)
             setenv("SDL_VIDEODRIVER", c.driver, 1);
-        EXPECT_TRUE(ChooseVideoDriver());
+        EXPECT_EQ(ChooseVideoDriver(), c.chosen);
         EXPECT_EQ(Value("SDL_VIDEODRIVER"), c.driverAfter);
+        if (!c.chosen) {
+            EXPECT_EQ(std::string(SDL_GetError()).rfind("no display to show the picture on (the Wayland compositor", 0), 0u)
+                << SDL_GetError();
+        }
     }
 }
 

@@ -10,7 +10,10 @@
 # configures it unless it exists already; JOBS (default: the number of
 # processors) the build's parallelism; BENCH_QUICK=1 shortens the whole-process
 # runs (fewer repeats, 10 s of live show, the sync runs to 32 s of music) for a
-# trial; SYNC_PATHS (default: all four) the sound paths of the sync runs.
+# trial; SYNC_PATHS (default: all four) the sound paths of the sync runs;
+# SYNC_DESKTOPS (default: picom,sway-xwayland,sway-wayland,weston-wayland; empty for none)
+# the desktops besides Xvfb alone the show is measured on, idle, through the
+# libpulse output on PulseAudio (about three and a half minutes each).
 # BENCH_WEB (default: build-web) is the page `make web` wrote, measured in
 # headless Chromium when it is there (the whole show live: about five minutes
 # more). Runs under nice (the sync runs aside); takes about fifty-five minutes,
@@ -45,6 +48,7 @@ else
     STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20; SYNC_UNTIL=197
 fi
 SYNC_PATHS=${SYNC_PATHS:-pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio}
+SYNC_DESKTOPS=${SYNC_DESKTOPS-picom,sway-xwayland,sway-wayland,weston-wayland}
 STARTED=$(date +%s)
 
 machine() {
@@ -83,6 +87,13 @@ nice "$B/vornak-measure" escape --testbed "$B/tests/vornak-testbed" --loop "$B/v
 echo "== picture and sound end to end, the show to $SYNC_UNTIL s through each sound path, quiet and under load"
 "$B/vornak-measure" sync --show "$B/vornak" --capture "$B/vornak-capture" --track resources/track.ogg \
     --paths "$SYNC_PATHS" --conditions quiet,load --until "$SYNC_UNTIL" | tee -a "$RESULTS"
+# The same on the desktops the tests start (harness/desktop.h), each on its
+# own display or socket: the screen taken where the viewer sees it.
+if [ -n "$SYNC_DESKTOPS" ]; then
+    echo "== picture and sound end to end on other desktops ($SYNC_DESKTOPS), idle, libpulse on PulseAudio"
+    "$B/vornak-measure" sync --show "$B/vornak" --capture "$B/vornak-capture" --track resources/track.ogg \
+        --paths pulse-pulseaudio --conditions quiet --until "$SYNC_UNTIL" --desktops "$SYNC_DESKTOPS" | tee -a "$RESULTS"
+fi
 
 if command -v ffmpeg >/dev/null 2>&1; then
     echo "== decoding a video of the show with ffmpeg"

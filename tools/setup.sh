@@ -5,10 +5,14 @@
 #   sh tools/setup.sh [GROUP...]     (default: run; --GROUP is the same)
 #
 #   run     building and running the show (libpulse: its sound server output;
-#           XDamage: when its pictures reach the screen)
+#           XDamage and wayland-client: when its pictures reach the
+#           screen, with or without a compositor)
 #   test    the tests, the capture tool, the benchmarks, fuzzing, sanitizers;
 #           the sound servers they start on null sinks and the shared-memory
-#           extension the picture recorder of make bench reads the screen with
+#           extension the picture recorder of make bench reads the screen with;
+#           the desktops of the live tests and make bench (picom, sway with
+#           XWayland, grim, xhost; weston and mutter, on which SDL's wayland
+#           driver was tried) and xkbcommon for their keyboard
 #   media   re-making the art and the track from their sources (the build uses
 #           the rendered files committed under resources/)
 #   package the Debian package (make package) and its tests: the capture tool's
@@ -28,7 +32,8 @@ group_packages() {
     run) echo "
       make g++ cmake pkg-config
       libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev
-      libxdamage-dev libpulse-dev" ;;
+      libxdamage-dev libwayland-dev wayland-protocols libpulse-dev
+      libdecor-0-plugin-1-cairo" ;;
     test) echo "
       libpng-dev zlib1g-dev
       googletest libgtest-dev libbenchmark-dev
@@ -36,7 +41,9 @@ group_packages() {
       xvfb xdotool ffmpeg groff-base python3
       clang libclang-rt-14-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
-      libxext-dev" ;;
+      libxext-dev
+      picom sway xwayland grim x11-xserver-utils weston mutter
+      libxkbcommon-dev" ;;
     media) echo "
       librsvg2-bin imagemagick python3-pil python3-numpy fonts-dejavu-core
       fluidsynth fluid-soundfont-gm sox vorbis-tools python3-mido" ;;

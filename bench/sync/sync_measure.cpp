@@ -20,10 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "harness/x_server.h"
+#include "harness/desktop.h"
 #include "support/sound_server.h"
 #include "timed_runs.h"
 #include "sync/choreography.h"
+#include "sync/compositor_recorder.h"
 #include "support/monitor_recorder.h"
 #include "sync/screen_recorder.h"
 #include "support/track_match.h"
@@ -380,8 +381,8 @@ bool Contains(const std::string& path, const std::string& text)
 // Plays the show through `path` while both recorders run, until the screen
 // has shown the scene that follows `lastChange` for a while (a late sound
 // server stretches the show beyond its music time), or a hard limit.
-void Play(const Path& path, const std::string& show, double untilSeconds, int busyLoops, const References& refs,
-          int lastChange, Run& run)
+void Play(const Path& path, DesktopKind desktopKind, const std::string& show, double untilSeconds, int busyLoops,
+          const References& refs, int lastChange, Run& run)
 {
     SoundServer server(path.server);
     if (!server.Start()) {
@@ -396,19 +397,21 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
         run.problem = run.recorder.Error();
         return;
     }
-    XServer display;
-    if (!display.Start()) {
-        run.problem = "no X server could be started";
+    Desktop desktop(desktopKind);
+    if (!desktop.Start()) {
+        run.problem = std::string(DesktopName(desktopKind)) + " did not start: " + desktop.Error();
         run.recorder.Stop();
         return;
     }
+    // What the viewer sees: the X server's screen (under picom, what picom
+    // drew), or the compositor's output.
     ScreenRecorder screen;
+    CompositorRecorder compositor;
     run.pictures.reserve(static_cast<size_t>(untilSeconds * 120));
     std::atomic<bool> reachedEnd{false};
     std::atomic<double> endNotBeforeMs{1e300};  // the music cannot be further than the wall clock
     int afterLastChange = 0;                     // pictures in a row
-    const bool watching = screen.Start(display.Display(), [&](const ScreenPicture& s,
-                                                                              const ScreenImage& image) {
+    const auto onPicture = [&](const ScreenPicture& s, const ScreenImage& image) {
         Picture p{s, MakeSignature(ScreenPixel{image}), {}, 0, false};
         if (lastChange >= 0 && s.shownMs >= endNotBeforeMs.load()) {
             const bool after = Distance(p.signature, refs.after[lastChange]) <
@@ -421,9 +424,11 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
             p.moved.push_back(MovedPixels(w, image));
         ReadPiano(image, p);
         run.pictures.push_back(std::move(p));
-    });
+    };
+    const bool watching = desktop.ScreenIsSway() ? compositor.Start(desktop.WaylandSocket(), onPicture)
+                                                 : screen.Start(desktop.XDisplay(), onPicture);
     if (!watching) {
-        run.problem = screen.Error();
+        run.problem = desktop.ScreenIsSway() ? compositor.Error() : screen.Error();
         run.recorder.Stop();
         return;
     }
@@ -432,7 +437,8 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     std::vector<std::string> env = server.ClientEnv();
     for (const std::string& entry : OutputEnv(path))
         env.push_back(entry);
-    env.push_back("DISPLAY=" + display.Display());
+    for (const std::string& entry : desktop.SessionEnv())
+        env.push_back(entry);
     if (FILE* in = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(in, "%lf", &run.loadAverage) != 1)
             run.loadAverage = 0;
@@ -440,7 +446,12 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     }
     const auto started = Clock::now();
     endNotBeforeMs = MonotonicNowMs() + untilSeconds * 1000;
-    const pid_t pid = Spawn({{show}, env, {}, log, log});
+    std::vector<std::string> unset;
+    if (!desktop.IsWayland())
+        unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    else if (desktopKind == DesktopKind::kWestonWayland)
+        unset = {"DISPLAY"};
+    const pid_t pid = Spawn({{show}, env, unset, log, log});
     const auto end = started + kRunAllowance + std::chrono::milliseconds(static_cast<long>(untilSeconds * 1000));
     bool ended = false;
     auto stopAt = end;
@@ -458,6 +469,7 @@ void Play(const Path& path, const std::string& show, double untilSeconds, int bu
     }
     StopBusyLoops(load);
     screen.Stop();
+    compositor.Stop();
     run.recorder.Stop();
     run.played = !ended;
     if (ended)
@@ -616,6 +628,22 @@ std::string Get(const std::map<std::string, std::string>& options, const std::st
 
 constexpr int kLoadLoops = 2;
 
+// The desktops the show is measured on; Xvfb alone is the runs' default,
+// and its runs keep their names.
+constexpr DesktopKind kDesktops[] = {DesktopKind::kXvfb, DesktopKind::kPicom, DesktopKind::kSwayXWayland,
+                                     DesktopKind::kSwayWayland, DesktopKind::kWestonWayland};
+
+std::string RunDesktopName(DesktopKind kind)
+{
+    return kind == DesktopKind::kXvfb ? "xvfb" : DesktopName(kind);
+}
+
+// "PATH" on Xvfb alone, "DESKTOP/PATH" on the others.
+std::string RunName(DesktopKind kind, const std::string& path)
+{
+    return kind == DesktopKind::kXvfb ? path : RunDesktopName(kind) + "/" + path;
+}
+
 }  // namespace
 
 int MeasureSync(const std::map<std::string, std::string>& options)
@@ -645,6 +673,13 @@ int MeasureSync(const std::map<std::string, std::string>& options)
         detail = std::fopen(path.c_str(), "a");
     Print("sync.until_s", until);
     int failures = 0;
+    for (const std::string& desktopName : Split(Get(options, "desktops", "xvfb"))) {
+    const DesktopKind* desktop = std::find_if(std::begin(kDesktops), std::end(kDesktops),
+                                              [&](DesktopKind d) { return desktopName == RunDesktopName(d); });
+    if (desktop == std::end(kDesktops)) {
+        std::fprintf(stderr, "vornak-measure sync: no desktop %s\n", desktopName.c_str());
+        return 2;
+    }
     for (const std::string& pathName : Split(Get(options, "paths", kDefaultPaths))) {
         const Path* path = std::find_if(std::begin(kPaths), std::end(kPaths),
                                         [&](const Path& p) { return pathName == p.name; });
@@ -653,9 +688,9 @@ int MeasureSync(const std::map<std::string, std::string>& options)
             return 2;
         }
         for (const std::string& condition : Split(Get(options, "conditions", "quiet,load"))) {
-            const std::string prefix = "sync." + pathName + "." + condition + ".";
+            const std::string prefix = "sync." + RunName(*desktop, pathName) + "." + condition + ".";
             Run run;
-            Play(*path, show, until, condition == "load" ? kLoadLoops : 0, *refs, lastChange, run);
+            Play(*path, *desktop, show, until, condition == "load" ? kLoadLoops : 0, *refs, lastChange, run);
             if (stopRequested)
                 return 1;
             if (!run.problem.empty())
@@ -667,6 +702,7 @@ int MeasureSync(const std::map<std::string, std::string>& options)
             Analyse(prefix, events, *refs, run, track, detail, Get(options, "dump", ""));
             std::fflush(stdout);
         }
+    }
     }
     if (detail != nullptr)
         std::fclose(detail);

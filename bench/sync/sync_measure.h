@@ -9,6 +9,14 @@
 //   vornak-measure sync --show PATH --capture PATH --track FILE
 //                       [--paths pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio]
 //                       [--conditions quiet,load] [--until SECONDS] [--events FILE] [--dump DIR]
+//                       [--desktops xvfb,picom,sway-xwayland,sway-wayland,weston-wayland]
+//
+// --desktops (default xvfb) plays on each desktop of harness/desktop.h in
+// turn, the screen recorded where the viewer sees it: the X server's screen
+// (under picom, what picom drew; weston's window on Xvfb, what weston drew)
+// or sway's output (wlr-screencopy, each copy stamped with sway's time of its
+// frame). Runs on Xvfb alone are named
+// PATH.CONDITION, the others DESKTOP/PATH.CONDITION.
 //
 // Prints "sync.PATH.CONDITION.NAME value" lines for the report; --events
 // appends one line per event (path, condition, event, sound ms, picture ms,

@@ -7,8 +7,10 @@
 #             else SDL's device, with SDL asked for no driver that needs a
 #             sound card where there is none
 #   media     PNGs decoded by SDL_image
-#   frame     the display on X11 (its damage reports tell when a picture is
-#             shown); flips that wait for the display
+#   frame     the display on X11 (its damage reports, or an X compositor's
+#             drawing after them, tell when a picture is shown) and on
+#             Wayland itself (the compositor's presentation feedback:
+#             tools/linux/wayland.cmake); flips that wait for the display
 # The programs, the tests, install and the package: tools/linux/programs.cmake.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl SDL_image)
@@ -55,6 +57,7 @@ set(VORNAK_MEDIA_FILES media/png_decode_sdl_image.cpp)
 set(VORNAK_MEDIA_LIBRARIES "")
 set(VORNAK_FRAME_FILES frame/display_x11.cpp frame/flip_vsync.cpp)
 set(VORNAK_FRAME_LIBRARIES PkgConfig::OPENGL PkgConfig::X11)
+include(tools/linux/wayland.cmake)
 
 # The resource store each program links exactly one of: the embedded table
 # here, a fault-injecting one in the tests, the fuzzer's input in the fuzz
