@@ -81,6 +81,8 @@ constexpr double kWebFirstFrameMsAtMost = 1500;
 constexpr double kWebWorkMedianMsAtMost = 1;
 constexpr double kWebWorkP99MsAtMost = 4;
 constexpr double kWebChangeFrameMsAtMost = 50;
+constexpr double kWebSyncWithinAFrameAtLeast = 0.9;   // the share of frames, as the page's live test holds it
+constexpr double kWebSyncMedianMsAtMost = 4;
 
 class Results {
 public:
@@ -724,6 +726,32 @@ void WebChangeRow(const Results& r, std::vector<Row>& rows)
                     Met(*work <= kWebChangeFrameMsAtMost && *gap <= kWebChangeFrameMsAtMost)});
 }
 
+// Each frame's music time against the music the page's audio timestamps put
+// at the speaker when the frame read its time (tests/web/live_test.mjs holds
+// the same bounds).
+void WebSyncRow(const Results& r, std::vector<Row>& rows)
+{
+    auto median = r.Number("web.sync_median_ms");
+    auto within = r.Number("web.sync_within_a_frame");
+    const std::string what = "The page live: each frame's music time against the sound at the speaker (the page's "
+                             "audio timestamps)";
+    const std::string target = "≥ 90 % of the frames within a frame (16.7 ms), median within ±4 ms";
+    if (!median || !within) {
+        rows.push_back(Missing(what, target));
+        return;
+    }
+    std::string reference = "—";
+    if (auto desktop = r.Number("sync.pulse-pulseaudio.quiet.events.median_ms"))
+        reference = "the desktop's picture after sound, libpulse on PulseAudio, quiet: median " + Ms(*desktop);
+    rows.push_back({what,
+                    "median " + Ms(*median) + ", " + Short(*within * 100) + " % within a frame, 90th percentile " +
+                        Ms(r.Number("web.sync_p90_abs_ms").value_or(0)) + ", worst " +
+                        Ms(r.Number("web.sync_worst_ms").value_or(0)) + ", over " +
+                        Fixed(r.Number("web.sync_frames").value_or(0), 0) + " frames",
+                    reference, "—", target,
+                    Met(*within >= kWebSyncWithinAFrameAtLeast && std::abs(*median) <= kWebSyncMedianMsAtMost)});
+}
+
 void PrintSceneTables(const Results& r)
 {
     auto floor = r.BenchMs("BM_ScreenMemcpy");
@@ -824,6 +852,7 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     WebFirstFrameRow(r, rows);
     WebWorkRow(r, rows);
     WebChangeRow(r, rows);
+    WebSyncRow(r, rows);
     PrintRows(rows);
     PrintSceneTables(r);
     PrintSyncTables(r);

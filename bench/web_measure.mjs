@@ -1,6 +1,7 @@
 // The page's figures for `make bench`, as "name value" lines on standard
 // output for bench/report.cpp: what a browser downloads, the first frame after
-// the page starts, and the live show's frame work and scene changes, in
+// the page starts, the live show's frame work, each frame's music time against
+// the sound at the speaker, and its scene changes, in
 // headless Chromium with the page on 127.0.0.1.
 //   node bench/web_measure.mjs SITE [--seconds S] [--runs N]
 // S (default: the whole show) is how long the live show plays; N (default 5)
@@ -12,10 +13,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {animationFrameAt, openPage, play, sleep, startBrowser, startServer} from '../harness/chromium.mjs';
+import {median, pageRecords, recordAudioTimestamps, shareWithin, speakerOffsets} from '../harness/page_sync.mjs';
 
 const SITE_FILES = ['index.html', 'page.js', 'page.css', 'vornak.js', 'vornak.wasm'];
 const TRACE_BEFORE_CHANGE_SECONDS = 1;   // tracing starts this long before a scene ends
 const LOAD_MS = 120000;
+const SYNC_FROM_SECONDS = 1;   // music time: frames before it are not judged against the speaker (the test's window)
+const FRAME_SECONDS = 1 / 60;
 
 function options(argv) {
   const o = {site: null, seconds: Infinity, runs: 5};
@@ -26,11 +30,6 @@ function options(argv) {
   }
   if (!o.site) throw new Error('usage: web_measure.mjs SITE [--seconds S] [--runs N]');
   return o;
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
 }
 
 function percentile(values, fraction) {
@@ -85,6 +84,7 @@ async function live(browser, url, seconds) {
   const changes = [];
   try {
     await play(page, LOAD_MS);
+    await recordAudioTimestamps(page);
     const showEnd = await page.evaluate(() => window.vornakPage.module._vornak_show_seconds());
     const until = Math.min(seconds, showEnd);
     for (let scene = 0; ; scene++) {
@@ -113,8 +113,8 @@ async function live(browser, url, seconds) {
     } else {
       await page.waitForFunction(() => window.vornakPage.state === 'ended', {timeout: (until + 60) * 1000, polling: 200});
     }
-    const passes = await page.evaluate(() => window.vornakPage.passes);
-    return {passes, changes};
+    const records = await pageRecords(page);
+    return {passes: records.passes, changes, sync: speakerOffsets(records, SYNC_FROM_SECONDS, Infinity)};
   } finally {
     await page.close();
   }
@@ -135,7 +135,7 @@ async function main() {
     say('first_frame_runs', loads.length);
     say('transfer_bytes', median(loads.map((l) => l.transferBytes)));
 
-    const {passes, changes} = await live(chromium.browser, server.url, o.seconds);
+    const {passes, changes, sync} = await live(chromium.browser, server.url, o.seconds);
     // The show's last pass finds the track over (music time -1).
     const shown = passes.filter((p) => p.music >= 0);
     const work = shown.map((p) => p.workMs);
@@ -147,6 +147,12 @@ async function main() {
     say('work_p99_ms', percentile(work, 0.99));
     say('work_max_ms', Math.max(...work));
     say('pace_wall', (last.music - first.music) / ((last.startMs - first.startMs) / 1000));
+    // Each frame's music time less the music at the speaker (the page's audio timestamps).
+    say('sync_frames', sync.length);
+    say('sync_median_ms', median(sync) * 1000);
+    say('sync_within_a_frame', shareWithin(sync, FRAME_SECONDS));
+    say('sync_p90_abs_ms', percentile(sync.map(Math.abs), 0.9) * 1000);
+    say('sync_worst_ms', sync.reduce((w, d) => Math.abs(d) > Math.abs(w) ? d : w, 0) * 1000);
     say('changes', changes.length);
     if (changes.length > 0) {
       const worst = changes.reduce((w, c) => c.workMs > w.workMs ? c : w);

@@ -1,6 +1,7 @@
 // The geometry the pictures promise to the scenes that draw them: the icon's
 // transparent colour, the logo's white border, the pupils inside the eye
 // whites, the two leaping mice as mirror images.
+// Needs Linux: the committed resource files themselves, the same bytes on every platform.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>

@@ -2,6 +2,7 @@
 // has gone: a progress line, due while it is held still, does not go into the
 // picture it writes (a file opened then would take the closed descriptor's
 // number), and one that nobody reads does not end the tool.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 // under an output's name and nothing in TMPDIR, and the tool says what failed
 // in its last line and exits with status 1. The disk's room is a file-size
 // limit on the tool's process.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -1,5 +1,6 @@
 // The capture tool's command line: valid lines read into options, bad ones
 // refused with one line, times inside the show, seconds and minutes.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // The capture tool's video name is always a file name: not an option to
 // ffmpeg, not its standard output, not its file protocol with another name.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <set>

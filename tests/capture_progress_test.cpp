@@ -1,5 +1,6 @@
 // The capture tool's progress bar: frames, share done, rate and time left,
 // and silence for short runs and when asked to be quiet.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <cstdio>

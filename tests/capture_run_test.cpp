@@ -1,5 +1,6 @@
 // The capture tool's --run mode, which the benchmarks time the whole show
 // with: every frame of the range drawn, nothing written.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <dirent.h>

@@ -3,6 +3,7 @@
 // exits with 128 plus the signal and leaves no partial output, no temporary
 // file and no encoder running; killed outright, its encoder dies with it and
 // no track is left behind.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,6 +1,7 @@
 // The capture tool as a process: its exit statuses with one line each, help on
 // standard output, a capture with no display or sound card to be had, and the
 // numbered frames of a range.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>

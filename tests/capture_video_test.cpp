@@ -1,5 +1,6 @@
 // The capture tool's video: a short one checked with ffprobe (size, rate,
 // duration and the track), and the message when ffmpeg is missing.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

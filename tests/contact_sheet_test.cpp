@@ -1,5 +1,6 @@
 // The contact sheet: the middle of every scene, a label font whose glyphs stay
 // inside their width, and each screen shrunk by averaging blocks into its cell.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,6 +3,7 @@
 // choose where the session has Wayland or the user chose; and a display no
 // server answers on is reported as such, before SDL starts or by SDL's X11
 // driver.
+// Needs Linux: X11's display (display_win32.cpp stands in on Windows).
 #include <gtest/gtest.h>
 
 #include <SDL.h>

@@ -248,6 +248,9 @@ TEST(FrameExit, UnusableVideoDriverIsFatalWithItsMessage)
 // must not play unseen and end with status 0.
 TEST(FrameExit, NoDisplayIsFatalRatherThanAnUnseenShow)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "On Windows a missing display is an error of SDL 1.2's own (the live tests check its message)";
+#endif
     EXPECT_EXIT(
         {
             unsetenv("SDL_VIDEODRIVER");
@@ -260,6 +263,9 @@ TEST(FrameExit, NoDisplayIsFatalRatherThanAnUnseenShow)
 
 TEST(FrameExit, ADriverThatShowsNothingIsTakenWhenAskedForByName)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "SDL 1.2 on Windows has no driver that shows nothing";
+#endif
     EXPECT_EXIT(
         {
             setenv("SDL_VIDEODRIVER", "offscreen", 1);

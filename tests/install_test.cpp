@@ -2,6 +2,7 @@
 // in bin/, a desktop entry in share/applications, the icon in the hicolor
 // theme's folder for its size and the scalable one beside it, the manual pages,
 // the AppStream entry and the copyright file.
+// Needs Linux: the installed files and the Debian package.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>

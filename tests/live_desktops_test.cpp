@@ -5,6 +5,7 @@
 // viewer sees (the X root under picom, the compositor's output on sway) is
 // the capture tool's frame where the frame stands still, Return writes its
 // line, and Escape ends the show with status 0.
+// Needs Linux: the Linux program on X11 and Wayland desktops, as POSIX processes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

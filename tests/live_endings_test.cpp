@@ -1,6 +1,7 @@
 // The real program always ends: when its display goes away, when it runs with
 // standard error closed or a pipe nobody reads, and when it is stopped over
 // the end of the track.
+// Needs Linux: the Linux program under Xvfb as POSIX processes (Windows': tests/windows/live_test.sh).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 // a sound card, run after run, and Escape in every scene. The testbed is the
 // program with a resource table that breaks chosen entries and a chosen first
 // scene; everything else is the program itself.
+// Needs Linux: the Linux program under Xvfb as POSIX processes (Windows': tests/windows/live_test.sh).
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -3,6 +3,7 @@
 // user's desktop session would start it: SDL's drivers left to the program,
 // no Wayland display, no XDG_RUNTIME_DIR (a session without a login manager),
 // and, on a machine without a sound card, no ALSA device.
+// Needs Linux: the Linux program under Xvfb as POSIX processes (Windows': tests/windows/live_test.sh).
 #include <gtest/gtest.h>
 
 #include <signal.h>

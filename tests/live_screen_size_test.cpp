@@ -3,6 +3,7 @@
 // its shape kept and centred between black bars; and --window, an ordinary
 // window of the picture's size. Each case has its own Xvfb of that size; the
 // window manager is evilwm, started by the test on it.
+// Needs Linux: the Linux program under Xvfb as POSIX processes (Windows': tests/windows/live_test.sh).
 #include <gtest/gtest.h>
 
 #include <algorithm>

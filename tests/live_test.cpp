@@ -2,6 +2,7 @@
 // the full-screen picture is scaled to) with SDL's dummy audio driver, which
 // the program takes as "plays to no one": the show then keeps the steady
 // clock's time on its silent sink, whatever the load of the machine.
+// Needs Linux: the Linux program under Xvfb as POSIX processes (Windows': tests/windows/live_test.sh).
 #include <gtest/gtest.h>
 
 #include <unistd.h>

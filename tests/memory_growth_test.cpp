@@ -1,5 +1,6 @@
 // Leaks and growth: the whole show run ten times in one process keeps its
 // resident memory.
+// Needs Linux: resident memory read from /proc (the leaks themselves are the sanitized build's to find).
 #include <gtest/gtest.h>
 
 #include <unistd.h>

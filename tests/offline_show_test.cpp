@@ -2,6 +2,7 @@
 // and carried milliseconds it hands the show, its stop at the show's end,
 // frames equal to what the show draws on the manual clock, and two captures of
 // the same range alike to the byte.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <cmath>

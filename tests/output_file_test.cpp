@@ -2,6 +2,7 @@
 // unnamed file where the file system has them, a hidden one beside it
 // otherwise), an interrupt leaves nothing of a file in progress, links are
 // followed and pipes written in place, and a folder is refused.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

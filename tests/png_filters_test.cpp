@@ -1,6 +1,7 @@
 // The pictures are stored so that they decode fast: no row of an embedded PNG
 // uses the Average or Paeth filter, whose undoing is most of the time a PNG
 // takes to decode (tools/render_art.sh writes them so).
+// Needs Linux: the committed resource files themselves, the same bytes on every platform.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

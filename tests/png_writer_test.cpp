@@ -1,5 +1,6 @@
 // The capture tool's PNG writer: every pixel's colour as RGB, and a path that
 // cannot be written reported.
+// Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>

@@ -161,6 +161,9 @@ TEST(ResourceStore, UnknownNameGivesNothingAndSaysNothing)
 
 TEST(ResourceStore, LookupIsByExactNameAndType)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' own lookup of resource names ignores their case";
+#endif
     EXPECT_NE(FindResourceA(nullptr, "IDR_KRUMLO", RT_RCDATA), nullptr);
     EXPECT_EQ(FindResourceA(nullptr, "idr_krumlo", RT_RCDATA), nullptr);
     EXPECT_EQ(FindResourceA(nullptr, "IDR_KRUML", RT_RCDATA), nullptr);

@@ -4,6 +4,7 @@
 // listed or ALSA has a configuration of the user's, and always the driver the
 // user named. The card lists are written as
 // the kernel writes /proc/asound/cards.
+// Needs Linux: Linux's sound drivers (Windows has the system's one audio path).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

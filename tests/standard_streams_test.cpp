@@ -1,6 +1,6 @@
 // The standard streams as the program finds them: standard error closed, or a
-// pipe whose reader has gone. POSIX's: on Windows a missing stream keeps its
-// descriptor and a write to a pipe without a reader only fails.
+// pipe whose reader has gone.
+// Needs Linux: POSIX descriptors and SIGPIPE (on Windows such a write only fails).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -4,6 +4,7 @@
 // opening and every move of the cheese, the mice and the eyes); and while the
 // mouse head follows the right channel's level, that level swells and drops on
 // every pulse. Only the stretches around the events are decoded.
+// Needs Linux: the committed resource files themselves, the same bytes on every platform.
 #include <gtest/gtest.h>
 
 #include <vorbis/vorbisfile.h>

@@ -25,7 +25,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export SDL_RENDER_DRIVER=software
 export SDL_FRAMEBUFFER_ACCELERATION=0
 
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON >/dev/null
+# The benchmark programs are left out: nothing runs them here, and `make test`
+# builds them.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 echo "== test suite under the sanitizers"

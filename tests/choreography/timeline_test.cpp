@@ -1,6 +1,7 @@
 // The show's timeline: what its tables must satisfy for the scenes that draw
 // from them (order, lengths, windows inside their scenes), and the track's
 // score reading the very same tables from it.
+// Needs Linux: the score's reader runs in Python; the tables are the same on every platform.
 #include <gtest/gtest.h>
 
 #include <cstdio>

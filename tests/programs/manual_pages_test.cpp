@@ -1,5 +1,6 @@
 // The manual pages: groff reads them without a warning, and each documents
 // every option its program's --help lists.
+// Needs Linux: the manual pages, read with groff.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

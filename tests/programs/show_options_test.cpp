@@ -295,6 +295,9 @@ ProgramRun RunProgram(const std::string& arguments, const std::string& environme
 
 TEST(ShowProgram, AnswersItsOptionsWithoutADisplay)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the program through a POSIX shell; the live tests run it on Windows";
+#endif
     ProgramRun version = RunProgram("--version");
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out, VersionText(LinkedLibraryVersions()));
@@ -315,6 +318,9 @@ TEST(ShowProgram, AnswersItsOptionsWithoutADisplay)
 // command line, the program finds no display.
 TEST(ShowProgram, ReadsTheOffsetVariableUnlessTheOptionIsGiven)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the program through a POSIX shell";
+#endif
     const std::string noDisplay = "Unable to open SDL: no display to show the picture on (DISPLAY is not set)\n";
     ProgramRun bad = RunProgram("--window", "VORNAK_AV_OFFSET=soon");
     EXPECT_EQ(bad.status, 2);

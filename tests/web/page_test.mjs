@@ -9,6 +9,10 @@ import {canvasRgb, captureStill, differingPixels, openPage, play, pressKey, read
         startServer, TEST_OUT, waitForMusic, waitForState, WIDTH, HEIGHT} from './support.mjs';
 
 const LOAD_MS = 90000;   // the module's download and start on a loaded machine
+// s of music played before Escape: far enough from the start that a show
+// taken up again where it stopped, rather than from the start, is told apart
+// from one whose first frame a loaded machine delays (a second seen at load 15).
+const PLAYED_BEFORE_ESCAPE = 6;
 
 let server;
 let chromium;
@@ -65,7 +69,7 @@ test('Escape ends the show: the sound stops, the end card offers to play again, 
      {timeout: 180000}, async () => {
   await withPage(server.url, async (page) => {
     await play(page, LOAD_MS);
-    await waitForMusic(page, 1, 30000);
+    await waitForMusic(page, PLAYED_BEFORE_ESCAPE, 30000);
     // A tap on the output, to hear what it sends.
     await page.evaluate(() => {
       const output = window.vornakPage.module.webAudioOutput;
@@ -88,11 +92,11 @@ test('Escape ends the show: the sound stops, the end card offers to play again, 
 
     await page.click('#again');
     await waitForState(page, 'playing', 10000);
-    const restart = await page.evaluate(() => [window.vornakPage.module._vornak_scene(),
-                                               window.vornakPage.module._vornak_music_time()]);
-    assert.equal(restart[0], 0);
-    assert.ok(restart[1] < 1, `the music time after play again: ${restart[1]} s`);
-    await waitForMusic(page, restart[1] + 0.5, 30000);
+    await page.waitForFunction(() => window.vornakPage.passes.length > 0, {timeout: 10000});
+    const restart = await page.evaluate(() => window.vornakPage.passes[0]);
+    assert.equal(restart.scene, 0);
+    assert.ok(restart.music < PLAYED_BEFORE_ESCAPE / 2, `the first frame after play again is at ${restart.music} s`);
+    await waitForMusic(page, restart.music + 0.5, 30000);
   });
 });
 

@@ -22,7 +22,6 @@ fs.mkdirSync(TEST_OUT, {recursive: true});
 
 export const WIDTH = 800;    // pixels: the show's picture
 export const HEIGHT = 600;
-export const TRACK_RATE = 44100;   // Hz
 export const FRAME_SECONDS = 1 / 60;
 
 export const startServer = () => startServerOf(SITE);

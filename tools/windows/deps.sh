@@ -95,6 +95,7 @@ copy_licences() {
   for f in "$@"; do cp "$dir/$f" "$prefix/share/licenses/$package/"; done
 }
 
+# autotools_build NAME DIR [CONFIGURE_ARGUMENT...]; MAKE_ARGUMENTS go to make.
 autotools_build() {
   name=$1
   dir=$2
@@ -103,8 +104,10 @@ autotools_build() {
     cd "$dir"
     run_logged "$name" ./configure --host=$HOST --prefix="$prefix" CC="$CC" CXX="$CXX" \
       CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" "$@"
-    run_logged "$name" make -j "$jobs"
-    run_logged "$name" make install
+    # shellcheck disable=SC2086
+    run_logged "$name" make -j "$jobs" ${MAKE_ARGUMENTS:-}
+    # shellcheck disable=SC2086
+    run_logged "$name" make install ${MAKE_ARGUMENTS:-}
   )
 }
 
@@ -123,8 +126,9 @@ build_vorbis() {
 
 build_png() {
   dir=$(source_dir libpng1.6)
-  # zlib: the compiler's own static one (libz-mingw-w64-dev).
-  autotools_build libpng "$dir" --disable-shared --enable-static
+  # zlib: the compiler's own static one (libz-mingw-w64-dev). Its programs
+  # (pngfix, png-fix-itxt) are not built.
+  MAKE_ARGUMENTS="bin_PROGRAMS=" autotools_build libpng "$dir" --disable-shared --enable-static
   copy_licences libpng1.6 "$dir" LICENSE
 }
 
