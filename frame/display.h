@@ -11,6 +11,11 @@
 // try may print on standard error). False, with SDL's error set, when that
 // display cannot be reached.
 bool ChooseVideoDriver();
+// After SDL could not start its video: where that was for want of a display
+// (SDL's X11 driver could not connect, say the X server refused it for a
+// moment), SDL's error becomes the program's "no display to show the picture
+// on (...)"; SDL's own words are kept otherwise.
+void ExplainVideoFailure();
 
 // Once a full-screen display is open: makes it cover the whole screen where
 // nothing else does (on X11, no window manager that takes full-screen

@@ -19,6 +19,8 @@ bool ChooseVideoDriver()
     return true;
 }
 
+void ExplainVideoFailure() {}
+
 // The page scales the canvas to the window itself.
 void CoverTheScreen() {}
 

@@ -11,6 +11,8 @@ bool ChooseVideoDriver()
     return true;
 }
 
+void ExplainVideoFailure() {}
+
 // SDL's full-screen mode is a mode change of the screen itself.
 void CoverTheScreen() {}
 

@@ -8,11 +8,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -325,6 +325,15 @@ void WatchWhatShowsIt(PictureWatch* w)
 
 namespace {
 
+void SayTheXServerCannotBeReached()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        SDL_SetError("no display to show the picture on (DISPLAY is not set)");
+    else
+        SDL_SetError("no display to show the picture on (the X server %s cannot be reached)", display);
+}
+
 bool AskedForWayland()
 {
     const char* asked = std::getenv(kVideoDriver);
@@ -372,11 +381,20 @@ bool ChooseVideoDriver()
     if (!SessionIsX11())
         return true;
     if (!XServerTakesConnections()) {
-        SDL_SetError("no display to show the picture on (the X server %s cannot be reached)", std::getenv("DISPLAY"));
+        SayTheXServerCannotBeReached();
         return false;
     }
     setenv(kVideoDriver, "x11", 1);
     return true;
+}
+
+// SDL says "x11 not available" when its X11 driver, asked for by name, could
+// not be made: it could not open a connection to the X server.
+void ExplainVideoFailure()
+{
+    const char* driver = std::getenv(kVideoDriver);
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0 && std::strcmp(SDL_GetError(), "x11 not available") == 0)
+        SayTheXServerCannotBeReached();
 }
 
 // SDL opens a full-screen display as a window of the size asked for and asks

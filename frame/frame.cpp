@@ -26,7 +26,9 @@ struct FrameState {
     SDL_Surface* screen = nullptr;     // the display, null until the video mode is set
     bool active = false;               // gates Update and Draw
     bool running = false;              // cleared by a quit event
-    const Uint8* keyState = nullptr;   // null until the first key-down
+    const Uint8* keyState = nullptr;   // SDL's live key states; null until the first key-down
+    Uint8 pressed[SDLK_LAST] = {};     // keys pressed in this pass's events
+    Uint8 keysSeen[SDLK_LAST] = {};    // what Update is given: held now, or pressed in this pass
     Uint32 lastTicks = 0;              // SDL_GetTicks() of the previous Update, ms
     DisplayTiming display;             // when the pictures are seen
     double avOffset = 0;               // seconds, the options' offset
@@ -65,8 +67,10 @@ bool OpenSdl()
 {
     if (!ChooseVideoDriver())
         return false;
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        ExplainVideoFailure();
         return false;
+    }
     std::atexit(SDL_Quit);
     return VideoDriverShowsAPicture();
 }
@@ -88,6 +92,8 @@ void HandleEvent(const SDL_Event& event)
         break;
     case SDL_KEYDOWN:
         frame.keyState = SDL_GetKeyState(nullptr);
+        if (event.key.keysym.sym > SDLK_UNKNOWN && event.key.keysym.sym < SDLK_LAST)
+            frame.pressed[event.key.keysym.sym] = 1;
         break;
     case SDL_QUIT:
         frame.running = false;
@@ -98,6 +104,19 @@ void HandleEvent(const SDL_Event& event)
     default:
         break;
     }
+}
+
+// The keys' states are read once a frame: a key pressed and released between
+// two reads (a short tap) would never be seen held. A key pressed in this
+// pass's events counts as held for this pass, so every press acts at least
+// once. Null until the first key-down, as SDL's own array.
+const Uint8* KeysOfThisPass()
+{
+    if (frame.keyState == nullptr)
+        return nullptr;
+    for (int key = 0; key < SDLK_LAST; ++key)
+        frame.keysSeen[key] = frame.keyState[key] | frame.pressed[key];
+    return frame.keysSeen;
 }
 
 // The positions the application reads from now on: those heard when the
@@ -125,7 +144,7 @@ void RunApp(App& app)
 
 void FrameStartUp(const FrameOptions& options)
 {
-    OpenMissingStandardStreams();
+    PrepareStandardStreams();
     frame = FrameState{};
     PrepareFlips();
     if (!OpenSdl()) {
@@ -165,6 +184,7 @@ void FrameBeginApp(App& app)
 FramePassResult FramePass(App& app)
 {
     SDL_Event event;
+    std::memset(frame.pressed, 0, sizeof frame.pressed);
     while (frame.running && SDL_PollEvent(&event))
         HandleEvent(event);
     if (!frame.running)
@@ -174,7 +194,7 @@ FramePassResult FramePass(App& app)
     Uint32 now = SDL_GetTicks();
     const auto read = DisplayClock::now();
     DrawForTheMomentOfDisplay();
-    if (!app.Update(now - frame.lastTicks, frame.keyState))
+    if (!app.Update(now - frame.lastTicks, KeysOfThisPass()))
         return FramePassResult::Ended;
     if (app.Draw(frame.screen)) {
         const auto flipCalled = DisplayClock::now();

@@ -1,6 +1,7 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,12 +17,13 @@ bool IsClosed(int fd)
 
 }  // namespace
 
-void OpenMissingStandardStreams()
+void PrepareStandardStreams()
 {
     // open() takes the lowest free descriptor: filling them in order puts
     // each on the one that was closed.
     for (int fd = 0; fd < kStandardStreams; ++fd) {
         if (IsClosed(fd) && open("/dev/null", O_RDWR) < 0)
-            return;
+            break;
     }
+    signal(SIGPIPE, SIG_IGN);
 }

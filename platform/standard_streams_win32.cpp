@@ -22,7 +22,7 @@ bool HasHandle(DWORD stream)
 
 }  // namespace
 
-void OpenMissingStandardStreams()
+void PrepareStandardStreams()
 {
     bool outMissing = !HasHandle(STD_OUTPUT_HANDLE);
     bool errMissing = !HasHandle(STD_ERROR_HANDLE);

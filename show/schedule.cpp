@@ -1,7 +1,7 @@
 #include "show/schedule.h"
 
-// The last scene ends with the track, just before the audio layer frees it at
-// 263.35 s.
+// Every scene ends on a whole second but the last, which ends with the track
+// (11 613 735 samples at 44.1 kHz).
 const ScheduledScene Schedule[kSceneCount] = {
     {"logo", 31, LoadOpeningScene, DrawOpeningScene},
     {"head", 41, LoadHeadScene, DrawHeadScene},
@@ -17,7 +17,7 @@ const ScheduledScene Schedule[kSceneCount] = {
     {"bed", 227, LoadBedScene, DrawBedScene},
     {"credits", 238, LoadCreditsScene, DrawCreditsScene},
     {"second credits", 258, LoadSecondCreditsScene, DrawSecondCreditsScene},
-    {"end", 263, nullptr, nullptr},  // the display keeps the second credits page
+    {"end", 263.35, nullptr, nullptr},  // the display keeps the second credits page
 };
 
 double SceneStartSeconds(int scene)

@@ -7,7 +7,7 @@
 
 struct ScheduledScene {
     const char* name;     // what it shows, one lower-case word or two
-    int endSeconds;       // music time at which it ends, whole seconds
+    double endSeconds;    // music time at which it ends, seconds
     LoadSceneFn load;     // null: loads nothing
     DrawSceneFn draw;     // null: draws nothing
 };
@@ -19,5 +19,5 @@ extern const ScheduledScene Schedule[kSceneCount];
 // ends, seconds.
 double SceneStartSeconds(int scene);
 double SceneEndSeconds(int scene);
-// Music time at which the show ends: the last scene's end, seconds.
+// Music time at which the show ends: the last scene's end, the track's, seconds.
 double ShowEndSeconds();

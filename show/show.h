@@ -48,7 +48,7 @@ public:
     int scene = 0;                               // 0..14; kSceneCount means finished
     double musicTime = 0;                        // track position, seconds of music time
     HSTREAM stream = 0;
-    int SceneEndTimes[kSceneCount + 1] = {};     // seconds of music time
+    double SceneEndTimes[kSceneCount + 1] = {};  // seconds of music time
     SDL_Surface* background = nullptr;
     SDL_Surface* sprites[kSpriteSlots] = {};
     SDL_Surface* frames[kFrameSlots] = {};

@@ -17,6 +17,7 @@
 #include "media/resources.h"
 #include "platform/audio/bass.h"
 #include "platform/audio/music_time.h"
+#include "platform/audio/stream.h"
 #include "support/resource_faults.h"
 #include "support/test_support.h"
 
@@ -326,6 +327,100 @@ TEST(SilentSink, AFatalExitWhileItPlaysEndsWithStatusOne)
             std::exit(1);
         },
         testing::ExitedWithCode(1), "No audio output device: playing silently");
+}
+
+// A track of silence with one full-scale click on both channels at
+// `clickSample`, decoded whole; the click is where the decoded track peaks
+// (the encoding spreads a little of it over its neighbours, each well below).
+struct ClickTrack {
+    std::string bytes;
+    int64_t click = -1;     // sample
+    DWORD peak = 0;         // the click's magnitude: left in the low 16 bits, right in the high
+    int16_t loudestOther = 0;  // the largest magnitude of any other sample
+};
+
+ClickTrack MakeClickTrack(int samples, int clickSample)
+{
+    ClickTrack track;
+    track.bytes = EncodeTrack(samples, [clickSample](int sample, int) { return sample == clickSample ? 1.0 : 0.0; });
+    AudioStream stream;
+    if (!stream.Open(track.bytes.data(), track.bytes.size()))
+        return track;
+    std::vector<int16_t> pcm(static_cast<size_t>(stream.LengthSamples()) * 2);
+    const int decoded = stream.Decode(pcm.data(), static_cast<int>(stream.LengthSamples()));
+    auto magnitude = [&pcm](int64_t sample, int channel) { return std::abs(pcm[sample * 2 + channel]); };
+    int loudest = 0;
+    for (int64_t sample = 0; sample < decoded; ++sample) {
+        if (magnitude(sample, 0) > loudest) {
+            loudest = magnitude(sample, 0);
+            track.click = sample;
+        }
+    }
+    track.peak = static_cast<DWORD>(magnitude(track.click, 0)) | static_cast<DWORD>(magnitude(track.click, 1)) << 16;
+    for (int64_t sample = 0; sample < decoded; ++sample) {
+        if (sample != track.click)
+            track.loudestOther = std::max<int16_t>(track.loudestOther,
+                                                   static_cast<int16_t>(std::max(magnitude(sample, 0), magnitude(sample, 1))));
+    }
+    return track;
+}
+
+// The level's window is the 20 ms before the position read, 882 samples:
+// the click counts read at the sample after it (its last) and at the
+// window's length after it (its first), and not one sample before or after
+// either.
+struct LevelRead {
+    const char* what;
+    int64_t afterClick;  // the end of the window read (excluded), in samples after the click
+    bool hasClick;
+};
+constexpr int64_t kWindow = 882;  // samples
+const LevelRead kLevelReads[] = {
+    {"the click is just after the window", 0, false},
+    {"the click is the window's last sample", 1, true},
+    {"the click is the window's first sample", kWindow, true},
+    {"the click is just before the window", kWindow + 1, false},
+};
+
+void ExpectTheClickOnlyInsideTheWindow(DWORD level, const ClickTrack& track, const LevelRead& read)
+{
+    if (read.hasClick) {
+        EXPECT_EQ(level, track.peak) << read.what;
+    } else {
+        EXPECT_LE(level & 0xFFFF, static_cast<DWORD>(track.loudestOther)) << read.what;
+        EXPECT_LE(level >> 16, static_cast<DWORD>(track.loudestOther)) << read.what;
+    }
+}
+
+TEST(TrackLevel, TheWindowHoldsItsFirstAndLastSampleAndNoOther)
+{
+    const ClickTrack track = MakeClickTrack(kRate / 2, kRate / 4);
+    ASSERT_GE(track.click, kWindow);
+    ASSERT_GT(track.peak & 0xFFFF, 2u * static_cast<DWORD>(track.loudestOther)) << "a click, not a noise";
+    AudioStream stream;
+    ASSERT_TRUE(stream.Open(track.bytes.data(), track.bytes.size()));
+    stream.Decode(nullptr, static_cast<int>(stream.LengthSamples()));
+    for (const LevelRead& read : kLevelReads)
+        ExpectTheClickOnlyInsideTheWindow(stream.PeakLevel(track.click + read.afterClick), track, read);
+}
+
+// The same window where nothing plays the track (the capture's manual clock):
+// the stretch before the position is decoded for the read, after a seek when
+// the read jumps back or far ahead.
+TEST(TrackLevel, TheManualClockDecodesTheWholeWindowAfterASeek)
+{
+    const ClickTrack track = MakeClickTrack(2 * kRate, 3 * kRate / 2);
+    ASSERT_GT(track.peak & 0xFFFF, 2u * static_cast<DWORD>(track.loudestOther)) << "a click, not a noise";
+    ManualAudio audio;
+    HSTREAM s = BASS_StreamCreateFile(TRUE, track.bytes.data(), 0, static_cast<DWORD>(track.bytes.size()), 0);
+    BASS_ChannelPlay(s, FALSE);
+    // First far ahead of the start, then back, then forward again.
+    for (size_t i : {2u, 3u, 1u, 0u}) {
+        const LevelRead& read = kLevelReads[i];
+        audio.SetTime(static_cast<double>(track.click + read.afterClick) / kRate);
+        ASSERT_EQ(BASS_ChannelGetPosition(s) / kBytesPerSample, static_cast<QWORD>(track.click + read.afterClick));
+        ExpectTheClickOnlyInsideTheWindow(BASS_ChannelGetLevel(s), track, read);
+    }
 }
 
 TEST(ManualClock, PositionIsTheOneSetAndLevelComesFromTheTrackThere)

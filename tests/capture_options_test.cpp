@@ -101,14 +101,19 @@ TEST(CaptureOptions, TimesMustLieInsideTheShow)
         bool inside;
     };
     const double end = ShowEndSeconds();
+    ASSERT_EQ(end, 263.35) << "the show ends with its track";
     const std::string atEnd = SecondsText(end);
     const Case cases[] = {
         {{"--at", "0", "--out", "x.png"}, true},
         {{"--at", SecondsText(end - 0.01), "--out", "x.png"}, true},
+        {{"--at", "263.1", "--out", "x.png"}, true},
+        {{"--at", "4:23.3", "--out", "x.png"}, true},
         {{"--at", atEnd, "--out", "x.png"}, false},
+        {{"--at", "4:23.35", "--out", "x.png"}, false},
         {{"--at", "-0.5", "--out", "x.png"}, false},
-        {{"--at", MinutesText(static_cast<int>(end)), "--out", "x.png"}, false},
+        {{"--at", MinutesText(264), "--out", "x.png"}, false},
         {{"--video", "v.mp4", "--to", atEnd}, true},
+        {{"--video", "v.mp4", "--from", "263.3"}, true},
         {{"--video", "v.mp4", "--to", SecondsText(end + 0.5)}, false},
         {{"--video", "v.mp4", "--from", atEnd}, false},
         {{"--video", "v.mp4", "--from", "-1"}, false},

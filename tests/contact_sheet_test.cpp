@@ -19,7 +19,7 @@ TEST(ContactSheet, TakesTheMiddleOfEveryScene)
     const int last = kSceneCount - 1;
     EXPECT_EQ(times[0], 15.5);
     EXPECT_EQ(times[5], 103.0);
-    EXPECT_EQ(times[last], ShowEndSeconds() - 2.5) << "the last scene lasts five seconds";
+    EXPECT_DOUBLE_EQ(times[last], 260.675) << "the last scene, from 258 s to the track's end";
     for (int scene = 1; scene < kSceneCount; ++scene) {
         EXPECT_GT(times[scene], SceneEndSeconds(scene - 1));
         EXPECT_LT(times[scene], SceneEndSeconds(scene));

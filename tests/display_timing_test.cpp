@@ -112,6 +112,106 @@ TEST(DisplayTiming, AReportCountsOnlyForTheLastFlipBeforeIt)
     EXPECT_NEAR(late.ToScreen(), (1000.0 / 60 - 0.5) * kMs, 1e-6) << "the flips' returns stand in";
 }
 
+// The display's reports take over from the flips' returns once there are
+// ten of them: at that count, not one before.
+constexpr size_t kReportsNeeded = 10;
+struct ReportCount {
+    const char* name;
+    size_t reports;
+    double toScreenMs;
+};
+
+class DisplayTimingSwitchesToReports : public ::testing::TestWithParam<ReportCount> {};
+
+TEST_P(DisplayTimingSwitchesToReports, AtTheCountItNeeds)
+{
+    const ReportCount c = GetParam();
+    const PacedDisplay reported{1000.0 / 60, 0.5, 2, 6.5};  // seen 8.5 ms after the read, returned at 16.2 ms
+    DisplayTiming timing;
+    Flips(timing, {reported.periodMs, reported.readAfterFlipMs, reported.drawMs, -1}, 50);
+    Flips(timing, reported, static_cast<int>(c.reports), 1000 + 50 * reported.periodMs);
+    EXPECT_NEAR(timing.ToScreen(), c.toScreenMs * kMs, 1e-6) << c.reports << " reports";
+}
+
+constexpr double kFlipReturnMs = 1000.0 / 60 - 0.5;
+INSTANTIATE_TEST_SUITE_P(
+    Reports, DisplayTimingSwitchesToReports,
+    ::testing::Values(ReportCount{"None", 0, kFlipReturnMs},
+                      ReportCount{"OneFewerThanNeeded", kReportsNeeded - 1, kFlipReturnMs},
+                      ReportCount{"AsManyAsNeeded", kReportsNeeded, 8.5},
+                      ReportCount{"OneMore", kReportsNeeded + 1, 8.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The times are the medians of the last 120 frames (two seconds at 60 Hz):
+// a window of 60 slow frames then 60 quick ones is half slow, and its median
+// (the upper middle) the slow time; a window one shorter or longer would
+// hold more quick frames than slow and have the quick one.
+TEST(DisplayTiming, TheMedianIsOverTheLastWindowOfFrames)
+{
+    constexpr size_t kWindow = 120;
+    constexpr size_t kHalf = kWindow / 2;
+    constexpr double kPeriodMs = 1000.0 / 60;
+    constexpr double kQuickMs = 5;   // read to the flip's return
+    constexpr double kSlowMs = 12;
+    DisplayTiming timing;
+    double flipMs = 1000;
+    auto flip = [&](double toReturnMs) {
+        timing.OnFlip(AtMs(flipMs - toReturnMs), AtMs(flipMs - toReturnMs + 1), AtMs(flipMs));
+        flipMs += kPeriodMs;
+    };
+    for (size_t k = 0; k < 2 * kWindow; ++k)
+        flip(kQuickMs);
+    for (size_t k = 0; k < kHalf; ++k)
+        flip(kSlowMs);
+    for (size_t k = 0; k < kHalf; ++k)
+        flip(kQuickMs);
+    EXPECT_NEAR(timing.ToScreen(), kSlowMs * kMs, 1e-6);
+    flip(kQuickMs);
+    EXPECT_NEAR(timing.ToScreen(), kQuickMs * kMs, 1e-6) << "the oldest slow frame left the window";
+}
+
+// A report further after its flip's call than three periods is not that
+// picture's: the flips' returns stand in for such reports.
+constexpr double kLatestReportPeriods = 3;
+struct ReportDelay {
+    const char* name;
+    double periods;  // from the flip's call to the report
+    bool taken;
+};
+
+class DisplayTimingTakesAReport : public ::testing::TestWithParam<ReportDelay> {};
+
+TEST_P(DisplayTimingTakesAReport, OnlyWithinItsLatest)
+{
+    const ReportDelay c = GetParam();
+    // A display of 60 ms periods. Each reported frame is read 2 ms before its
+    // flip's call and returns 30 ms after the read; its report comes alone,
+    // before the next frames, which come on the period again.
+    constexpr double kPeriodMs = 60;
+    constexpr double kToReturnMs = 30;
+    constexpr int kFramesBetween = 4;
+    const double shownMs = c.periods * kPeriodMs;
+    DisplayTiming timing;
+    Flips(timing, {kPeriodMs, kPeriodMs - kToReturnMs, 2, -1}, 20);
+    double readMs = 10000;
+    auto flip = [&] { timing.OnFlip(AtMs(readMs), AtMs(readMs + 2), AtMs(readMs + kToReturnMs)); };
+    for (size_t k = 0; k < 2 * kReportsNeeded; ++k) {
+        flip();
+        timing.OnShown(AtMs(readMs + 2 + shownMs));
+        readMs += 2 + shownMs + 1;
+        for (int between = 0; between < kFramesBetween; ++between, readMs += kPeriodMs)
+            flip();
+    }
+    ASSERT_NEAR(timing.Period(), kPeriodMs * kMs, 1e-6);
+    EXPECT_NEAR(timing.ToScreen(), (c.taken ? shownMs + 2 : kToReturnMs) * kMs, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DisplayTimingTakesAReport,
+                         ::testing::Values(ReportDelay{"WellWithin", 1.5, true},
+                                           ReportDelay{"JustWithin", kLatestReportPeriods - 0.1, true},
+                                           ReportDelay{"JustBeyond", kLatestReportPeriods + 0.1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A compositor shows a picture a period or two after it arrived, and says so
 // later still, after more flips: the report counts for the flip its picture
 // arrived after, with the time the picture was seen; where the display knows

@@ -1,7 +1,8 @@
 // The display on X11 before SDL starts: SDL is asked for its X11 driver alone
 // where the session is X11, so that it never goes on to try Wayland; left to
 // choose where the session has Wayland or the user chose; and a display no
-// server answers on is reported as such.
+// server answers on is reported as such, before SDL starts or by SDL's X11
+// driver.
 // Needs Linux: X11's display (display_win32.cpp stands in on Windows).
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "frame/display.h"
+#include "frame/frame.h"
 #include "harness/x_server.h"
 
 namespace {
@@ -100,6 +102,33 @@ TEST(DisplayX11, AnX11SessionWhoseServerCannotBeReachedSaysSo)
     EXPECT_FALSE(ChooseVideoDriver());
     EXPECT_STREQ(SDL_GetError(), "no display to show the picture on (the X server :99999 cannot be reached)");
     EXPECT_EQ(Value("SDL_VIDEODRIVER"), "(unset)") << "SDL should not be started on this";
+}
+
+// SDL's X11 driver asked for by name (by the user, or by the program in an
+// X11 session) cannot connect, as when the X server refuses SDL's connection
+// for a moment after the program's own check: the program's line and status
+// 1, not SDL's "x11 not available".
+TEST(DisplayX11, AnX11DriverThatCannotConnectSaysThereIsNoDisplay)
+{
+    struct Case {
+        const char* display;  // null: unset
+        const char* reason;
+    };
+    for (const Case& c : {Case{":99999", "the X server :99999 cannot be reached"},
+                          Case{nullptr, "DISPLAY is not set"}}) {
+        EXPECT_EXIT(
+            {
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+                if (c.display != nullptr)
+                    setenv("DISPLAY", c.display, 1);
+                else
+                    unsetenv("DISPLAY");
+                FrameStartUp();
+            },
+            ::testing::ExitedWithCode(1),
+            std::string("^Unable to open SDL: no display to show the picture on \\(") + c.reason + "\\)\n$")
+            << c.reason;
+    }
 }
 
 TEST(LiveDisplayX11, AnX11SessionWhoseServerAnswersIsAskedForTheX11Driver)

@@ -37,7 +37,7 @@ TEST(CaptureClock, FrameTimesAreExactFractions)
     EXPECT_EQ(FrameSeconds(0, 60), 0.0);
     EXPECT_EQ(FrameSeconds(60, 60), 1.0);
     // The last frame of the show at 60 fps, one before the end's.
-    const auto last = static_cast<int64_t>(ShowEndSeconds()) * 60 - 1;
+    const auto last = FirstFrameFrom(ShowEndSeconds(), 60) - 1;
     EXPECT_EQ(FrameSeconds(last, 60), static_cast<double>(last) / 60);
     EXPECT_EQ(FrameSeconds(5, 25), 0.2);
 }
@@ -50,10 +50,11 @@ TEST(CaptureClock, FrameShownAtAndFirstFrameFrom)
         int64_t shown;  // last frame starting at or before
         int64_t first;  // first frame starting at or after
     };
-    // The show's end is a whole second: at 60 fps its frame is end * 60, and
-    // a hundredth of a second before it the frame before that is shown.
+    // The show's end, 263.35 s, is the start of frame 15801 at 60 fps, though
+    // 263.35 * 60 is not that in doubles; a hundredth of a second before it
+    // the frame before that is shown.
     const double end = ShowEndSeconds();
-    const auto endFrame = static_cast<int64_t>(end) * 60;
+    const int64_t endFrame = 15801;
     const Case cases[] = {
         {0, 60, 0, 0},         {1.0, 60, 60, 60},   {1.001, 60, 60, 61},         {0.999, 60, 59, 60},
         {0.29, 100, 29, 29},   {end - 0.01, 60, endFrame - 1, endFrame},      {end, 60, endFrame, endFrame},

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/debug_print.h"
+#include "frame/flip.h"
 #include "frame/frame.h"
 #include "support/test_support.h"
 
@@ -20,6 +22,7 @@ class ScriptedApp : public App {
 public:
     std::vector<std::function<bool()>> steps;  // one per Update; the result is Update's
     std::vector<const Uint8*> keyStates;
+    std::vector<std::vector<SDLKey>> held;  // the show's keys held at each Update, while there is a key state
     std::vector<Uint32> elapsed;
     std::vector<std::string> calls;
     bool initResult = true;
@@ -40,6 +43,11 @@ public:
     {
         calls.push_back("Update");
         keyStates.push_back(keyState);
+        held.emplace_back();
+        for (SDLKey key : {SDLK_ESCAPE, SDLK_SPACE, SDLK_RETURN}) {
+            if (keyState != nullptr && keyState[key] != 0)
+                held.back().push_back(key);
+        }
         elapsed.push_back(elapsedMs);
         size_t step = keyStates.size() - 1;
         return step < steps.size() ? steps[step]() : false;
@@ -51,11 +59,21 @@ public:
     }
 };
 
-void Push(Uint8 type)
+void PushKey(Uint8 type, SDLKey key)
 {
     SDL_Event event{};
     event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
     SDL_PushEvent(&event);
+}
+
+// SDL's live key states, as the display's events leave them: a key that is
+// down, or up again.
+void SetHeld(SDLKey key, bool down)
+{
+    SDL_GetKeyState(nullptr)[key] = down ? 1 : 0;
 }
 
 void PushActivation(Uint8 state, Uint8 gain)
@@ -81,15 +99,50 @@ protected:
     }
 };
 
-TEST_F(FrameLoop, KeyStateIsNullUntilTheFirstKeyDownThenAlwaysTheLiveArray)
+TEST_F(FrameLoop, KeyStateIsNullUntilTheFirstKeyDownThenAlwaysTheLiveStates)
 {
+    using Keys = std::vector<SDLKey>;
     ScriptedApp app;
-    app.steps = {[] { Push(SDL_KEYDOWN); return true; }, [] { return true; }, [] { return true; }};
+    app.steps = {[] { SetHeld(SDLK_SPACE, true); PushKey(SDL_KEYDOWN, SDLK_SPACE); return true; },
+                 [] { return true; },
+                 [] { SetHeld(SDLK_SPACE, false); SetHeld(SDLK_RETURN, true); return true; },
+                 [] { SetHeld(SDLK_RETURN, false); return true; },
+                 [] { return true; }};
     Run({&app});
-    ASSERT_EQ(app.keyStates.size(), 4u);
+    ASSERT_EQ(app.keyStates.size(), 6u);
     EXPECT_EQ(app.keyStates[0], nullptr);
-    EXPECT_EQ(app.keyStates[1], SDL_GetKeyState(nullptr));
-    EXPECT_EQ(app.keyStates[3], SDL_GetKeyState(nullptr)) << "also while no key is held";
+    EXPECT_EQ(app.held[1], Keys{SDLK_SPACE});
+    EXPECT_EQ(app.held[2], Keys{SDLK_SPACE}) << "held without a new event";
+    EXPECT_EQ(app.held[3], Keys{SDLK_RETURN}) << "the live states, read again each pass";
+    EXPECT_NE(app.keyStates[4], nullptr) << "also while no key is held";
+    EXPECT_EQ(app.held[4], Keys{});
+}
+
+// A short tap: the key went down and up again between two passes, so SDL's
+// states show it up when the pass reads them. It still counts as held for
+// that pass (once: the pass after it sees it up), whichever key it is.
+TEST_F(FrameLoop, AKeyPressedAndReleasedWithinOnePassIsHeldForThatPass)
+{
+    using Keys = std::vector<SDLKey>;
+    ScriptedApp app;
+    app.steps = {[] {
+                     PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+                     PushKey(SDL_KEYUP, SDLK_ESCAPE);
+                     return true;
+                 },
+                 [] {
+                     PushKey(SDL_KEYDOWN, SDLK_SPACE);
+                     PushKey(SDL_KEYUP, SDLK_SPACE);
+                     PushKey(SDL_KEYDOWN, SDLK_RETURN);
+                     PushKey(SDL_KEYUP, SDLK_RETURN);
+                     return true;
+                 },
+                 [] { return true; }};
+    Run({&app});
+    ASSERT_EQ(app.held.size(), 4u);
+    EXPECT_EQ(app.held[1], Keys{SDLK_ESCAPE});
+    EXPECT_EQ(app.held[2], (Keys{SDLK_SPACE, SDLK_RETURN}));
+    EXPECT_EQ(app.held[3], Keys{}) << "a tap counts for its own pass only";
 }
 
 TEST_F(FrameLoop, UpdateFalseEndsTheLoopWithoutDrawingAndCleansUp)
@@ -222,6 +275,23 @@ TEST(FrameExit, ADriverThatShowsNothingIsTakenWhenAskedForByName)
         ::testing::ExitedWithCode(0), "");
 }
 
+// Whether a flip waits for the display is SDL's layer's setting; the program
+// sets it for the user who has not, and keeps what a user set.
+TEST(Flips, TheUsersOwnSettingOfWaitingForTheDisplayIsKept)
+{
+    constexpr char kSetting[] = "SDL12COMPAT_SYNC_TO_VBLANK";
+    const char* before = std::getenv(kSetting);
+    const std::string saved = before != nullptr ? before : "";
+    setenv(kSetting, "0", 1);
+    PrepareFlips();
+    const char* after = std::getenv(kSetting);
+    EXPECT_STREQ(after != nullptr ? after : "(unset)", "0");
+    if (before != nullptr)
+        setenv(kSetting, saved.c_str(), 1);
+    else
+        unsetenv(kSetting);
+}
+
 TEST(DebugPrint, WritesOneLineAndCutsLongTextsKeepingTheNewline)
 {
     StderrCapture err;
@@ -235,6 +305,20 @@ TEST(DebugPrint, WritesOneLineAndCutsLongTextsKeepingTheNewline)
     EXPECT_EQ(cut.size(), 255u);
     EXPECT_EQ(cut.back(), '\n');
     EXPECT_EQ(cut.find('\n'), cut.size() - 1);
+}
+
+// The 256-byte buffer holds a line of 255 characters, newline included, and
+// its end: a line of 256 or more is cut to 254 and the newline.
+TEST(DebugPrint, ALineUpToTheBufferIsWholeAndOneLongerIsCut)
+{
+    constexpr size_t kWholest = 255;  // characters, newline included
+    for (size_t length : {kWholest - 1, kWholest, kWholest + 1, kWholest + 2}) {
+        const std::string line = std::string(length - 1, 'x') + "\n";
+        StderrCapture err;
+        DebugPrint("%s", line.c_str());
+        const std::string expected = length <= kWholest ? line : line.substr(0, kWholest - 1) + "\n";
+        EXPECT_EQ(err.Text(), expected) << length << " characters";
+    }
 }
 
 // An 8-bit palette icon whose pixels are red (the key) where `opaque` is false.

@@ -1,8 +1,11 @@
 // The real program always ends: when its display goes away, when it runs with
-// standard error closed, and when it is stopped over the end of the track.
+// standard error closed or a pipe nobody reads, and when it is stopped over
+// the end of the track.
 // Needs Linux: the Linux program under Xvfb as POSIX processes (Windows': tests/windows/live_test.sh).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +70,32 @@ TEST_F(LiveEndings, WithStandardErrorClosedEscapeStillEndsTheShow)
     int status = WaitFor(program_, kEndsAtOnce);
     Release("Escape");
     unlink(wrapper.c_str());
+    EXPECT_EQ(status, 0);
+}
+
+// `vornak 2>&1 | head -c1` with Return held: the reader takes one byte of
+// the first line and goes. The lines after it cannot be written; the show goes
+// on, and Escape ends it with status 0 (SIGPIPE ended it with status 141).
+TEST_F(LiveEndings, WithStandardErrorAPipeWhoseReaderHasGoneTheShowGoesOn)
+{
+    ASSERT_EQ(mkfifo(errPath_.c_str(), 0600), 0);
+    // Close-on-exec: the show, started after it, must not hold a reader too.
+    const int reader = open(errPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    StartShow();
+    Hold("Return");
+    pollfd line = {reader, POLLIN, 0};
+    char byte = 0;
+    const bool read = poll(&line, 1, 10000) == 1 && ::read(reader, &byte, 1) == 1;
+    close(reader);
+    std::this_thread::sleep_for(500ms);  // a line on every frame, into no pipe
+    Release("Return");
+    EXPECT_TRUE(read) << "no line came while Return was held";
+    const int early = WaitFor(program_, 0ms);
+    EXPECT_EQ(early, -1) << "the show ended when its diagnostics could not be written: status " << early;
+    Hold("Escape");
+    const int status = early >= 0 ? early : WaitFor(program_, kEndsAtOnce);
+    Release("Escape");
     EXPECT_EQ(status, 0);
 }
 

@@ -55,6 +55,25 @@ TEST_F(Live, EscapeEndsTheShowAtOnce)
     RecordProperty("escape_to_exit_ms", static_cast<int>(took.count()));
 }
 
+// A tap of Escape, press and release as one xdotool command, from the
+// shortest to a few frames long: a press and release between two reads of
+// the keys (one frame) was lost about half the time.
+TEST_F(Live, ATapOfEscapeOfAnyLengthEndsTheShow)
+{
+    constexpr int kTaps = 20;
+    for (int tap = 0; tap < kTaps; ++tap) {
+        const int heldMs = tap % 5 * 10;  // 0 to 40 ms between press and release
+        // xdotool waits half its delay after the press and half after the release.
+        SCOPED_TRACE("tap " + std::to_string(tap + 1) + " of " + std::to_string(kTaps) + ", " +
+                     std::to_string(heldMs) + " ms");
+        StartShow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 + 37 * tap));
+        Xdo("key --delay " + std::to_string(2 * heldMs) + " Escape");
+        const int status = WaitFor(program_, kEscapeLimit);
+        ASSERT_EQ(status, 0) << "the show went on after the tap";
+    }
+}
+
 TEST_F(Live, ReturnWritesTheSceneAndMusicTime)
 {
     StartShow();

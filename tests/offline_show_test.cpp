@@ -52,17 +52,17 @@ TEST(OfflineShow, HandsTheShowTheFrameTimeAndTheCarriedMilliseconds)
 
 TEST(OfflineShow, StopsWhenTheShowEnds)
 {
-    // At one frame a second, frame n is at n seconds: the show's end is a
-    // whole second, and the frame there is the first it does not run.
+    // At one frame a second, frame n is at n seconds: the last that starts
+    // before the show's end (263.35 s) is frame 263, and the next one is the
+    // first it does not run.
     OfflineShow capture(1);
-    const auto end = static_cast<int64_t>(ShowEndSeconds());
-    ASSERT_EQ(static_cast<double>(end), ShowEndSeconds());
-    EXPECT_EQ(capture.FrameCount(), end);
-    ASSERT_TRUE(capture.RunTo(end - 1));
+    const int64_t frames = 264;
+    EXPECT_EQ(capture.FrameCount(), frames);
+    ASSERT_TRUE(capture.RunTo(frames - 1));
     EXPECT_EQ(capture.show.scene, kSceneCount - 1);
-    EXPECT_FALSE(capture.Step()) << "the frame at the show's end ends the show";
+    EXPECT_FALSE(capture.Step()) << "the frame after the show's end ends the show";
     EXPECT_FALSE(capture.Step());
-    EXPECT_EQ(capture.FramesDone(), end);
+    EXPECT_EQ(capture.FramesDone(), frames);
 }
 
 // Frames of the capture at the given frame numbers, each after running every

@@ -10,6 +10,7 @@
 
 #include "media/resources.h"
 #include "platform/resource_store.h"
+#include "show/schedule.h"
 #include "support/test_support.h"
 
 namespace {
@@ -143,6 +144,8 @@ TEST(Catalogue, TrackIsStereoOggVorbisOf263Point35Seconds)
     EXPECT_EQ(info->channels, 2);
     EXPECT_EQ(info->rate, 44100);
     EXPECT_EQ(ov_pcm_total(&vorbis, -1), 11613735);  // 263.35 s
+    EXPECT_EQ(static_cast<double>(ov_pcm_total(&vorbis, -1)) / info->rate, ShowEndSeconds())
+        << "the show ends with the track";
     ov_clear(&vorbis);
 }
 

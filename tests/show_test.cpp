@@ -47,10 +47,11 @@ TEST(Show, InitMakesTheFrameRunItsPassesAtOnce)
 }
 
 // The schedule the track was composed to, stated once here: the music time at
-// which each scene ends, seconds; the last one's end is the show's. Everything
-// else reads the show's own table (show/schedule.h); this test holds that
-// table, and the controller that follows it, to these numbers.
-constexpr int kScheduledEnds[] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263};
+// which each scene ends, seconds; the last one's end is the show's, the
+// track's end. Everything else reads the show's own table (show/schedule.h);
+// this test holds that table, and the controller that follows it, to these
+// numbers.
+constexpr double kScheduledEnds[] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258, 263.35};
 
 TEST(Show, SchedulesEachSceneUntilItsEndTime)
 {

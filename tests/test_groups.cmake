@@ -16,7 +16,7 @@
 # run with no other test beside them.
 #   label | timeout | SERIAL or nothing | filter
 set(VORNAK_TEST_GROUPS
-    "slow|900||Live.PlaysToItsEndByItself:LiveFaults.TenRuns*:LiveEndings.StoppedOverTheEndOfTheTrack*"
+    "slow|900||Live.PlaysToItsEndByItself:Live.ATapOfEscapeOfAnyLengthEndsTheShow:LiveFaults.TenRuns*:LiveEndings.StoppedOverTheEndOfTheTrack*"
     "slow|900|SERIAL|LiveFaults.EscapeAtARandomMoment*"
     "slow|600||*/MissingImage.*:MissingImages.AllAtOnce*:MissingImages.EveryScenePlays*:Growth.*:OfflineShow.FramesEqual*:OfflineShow.LateScenes*:Capture.TwoCaptures*"
     "slow|600||CaptureFullDisk.*:CaptureOutputName.*:CaptureClosedStreams.*"

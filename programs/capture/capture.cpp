@@ -1,6 +1,5 @@
 #include "programs/capture/capture.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "programs/capture/progress.h"
 #include "programs/capture/sheet.h"
 #include "programs/capture/video.h"
+#include "platform/standard_streams.h"
 #include "programs/offline_show.h"
 #include "show/schedule.h"
 
@@ -27,21 +27,6 @@ int Report(int status, const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return status;
-}
-
-// Opens descriptors 0 to 2 on the null device where they are closed, so that
-// no file the tool makes takes their place and receives its messages.
-void OpenStandardDescriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-            if (opened >= 0 && opened != fd) {
-                dup2(opened, fd);
-                close(opened);
-            }
-        }
-    }
 }
 
 // Makes the folder if it is missing and checks that files can be made in it.
@@ -207,7 +192,9 @@ int RunCapture(const CaptureOptions& o)
 
 int CaptureMain(const std::vector<std::string>& args)
 {
-    OpenStandardDescriptors();
+    // No file the tool makes takes a closed descriptor's place and receives
+    // its messages; a progress line nobody reads is dropped, and the work goes on.
+    PrepareStandardStreams();
     InstallInterruptHandlers(kProgram);
     ParsedOptions parsed = ParseCaptureArguments(args);
     if (!parsed.error.empty())

@@ -68,6 +68,15 @@ int TrackInMemory(std::string& error)
     return fd;
 }
 
+// MP4 writes its index last and goes back to the start for it; an output
+// that cannot seek (a pipe, a terminal) gets the same H.264 and AAC as
+// fragments, each with its own index, which plays as it arrives.
+std::string Mp4Flags(int fd)
+{
+    const bool seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+    return seekable ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof";
+}
+
 // The name by which a child reads or writes an inherited descriptor: opened
 // anew, it can seek on its own. "file:" keeps ffmpeg from taking it for an
 // option or another protocol.
@@ -217,7 +226,7 @@ bool VideoEncoder::Open(const std::string& path, int width, int height, int fps,
     path_ = path;
     std::string ffmpeg = FindFfmpeg();
     if (ffmpeg.empty()) {
-        error = "ffmpeg not found on PATH: --video needs it (sh tools/setup.sh installs it)";
+        error = "ffmpeg not found on PATH: --video needs it (install the package ffmpeg)";
         return false;
     }
     if (!output_.Open(path, error)) {
@@ -240,7 +249,7 @@ bool VideoEncoder::Open(const std::string& path, int width, int height, int fps,
         "-map", "0:v", "-map", "1:a",
         "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k",
-        "-movflags", "+faststart", "-f", "mp4", InheritedFile(output_.fd()),
+        "-movflags", Mp4Flags(output_.fd()), "-f", "mp4", InheritedFile(output_.fd()),
     };
 
     int fds[2];

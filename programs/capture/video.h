@@ -1,5 +1,6 @@
 // Video out: raw frames piped to ffmpeg, which encodes them as H.264 and muxes
-// the show's embedded track as AAC audio. ffmpeg reads the track from an
+// the show's embedded track as AAC audio into MP4 (fragmented MP4 where the
+// output cannot seek: a pipe, standard output). ffmpeg reads the track from an
 // anonymous file in memory (never on a disk, so nothing of it can be left
 // behind) and writes the video into an OutputFile, both handed to it as
 // inherited descriptors: the name the user gives never reaches ffmpeg's

@@ -83,7 +83,8 @@ std::optional<int> ParseAvOffsetMs(const std::string& text)
 
 std::string TakeAvOffsetFromEnvironment(const char* value, ShowOptions& options)
 {
-    if (value == nullptr || options.avOffsetMs)
+    // An empty variable is an unset one, as a shell's `VORNAK_AV_OFFSET= vornak` means.
+    if (value == nullptr || *value == '\0' || options.avOffsetMs)
         return "";
     options.avOffsetMs = ParseAvOffsetMs(value);
     if (options.avOffsetMs)

@@ -42,9 +42,10 @@ ParsedShowOptions ParseShowArguments(const std::vector<std::string>& args);
 // environment's VORNAK_AV_OFFSET.
 std::optional<int> ParseAvOffsetMs(const std::string& text);
 
-// The environment's VORNAK_AV_OFFSET (`value`, null when unset) where the
-// arguments gave no offset: the option wins. An error line, without the
-// program's name, when it is set and not an offset; empty otherwise.
+// The environment's VORNAK_AV_OFFSET (`value`, null when unset; empty counts
+// as unset) where the arguments gave no offset: the option wins, and the
+// variable is then not read. An error line, without the program's name, when
+// it is read and not an offset; empty otherwise.
 std::string TakeAvOffsetFromEnvironment(const char* value, ShowOptions& options);
 
 // The text of --help.

@@ -22,7 +22,7 @@ SECONDS = r"(\d+\.\d+)f"
 KEY = r"(\d+|kNoKey)"
 WINDOW = r"\{" + SECONDS + r", " + SECONDS + r"\}"
 STEP = r"\{" + SECONDS + r", " + KEY + r", " + KEY + r", (true|false)\}"
-SCHEDULE_ROW = r'\{"[a-z ]+", (\d+), (?:\w+|nullptr), (?:\w+|nullptr)\}'
+SCHEDULE_ROW = r'\{"[a-z ]+", (\d+(?:\.\d+)?), (?:\w+|nullptr), (?:\w+|nullptr)\}'
 
 EYES_WINDOWS = ["kCheeseFadesIn", "kCheeseFadesOut", "kCheeseFadesInAgain",
                 "kMouseLeapsRight", "kMouseLeapsLeft", "kPupilsSwing"]
@@ -84,7 +84,7 @@ class Timeline:
 
     def __init__(self):
         timeline, schedule = Source(TIMELINE_H), Source(SCHEDULE_CPP)
-        self.scene_ends = [int(end) for end in schedule.table("Schedule", SCHEDULE_ROW)]
+        self.scene_ends = [float(end) for end in schedule.table("Schedule", SCHEDULE_ROW)]
         self.scene = {name: int(timeline.constant("int", name, r"(\d+)")[0]) for name in SCENES}
         self.beats = [float(t) for t in timeline.table("BeatTimes", SECONDS)]
         beat_count = int(timeline.constant("int", "kBeatCount", r"(\d+)")[0])
@@ -100,10 +100,10 @@ class Timeline:
     def scene_start(self, name):
         """Music time at which a scene (kEyesScene, ...) starts, seconds."""
         scene = self.scene[name]
-        return 0.0 if scene == 0 else float(self.scene_ends[scene - 1])
+        return 0.0 if scene == 0 else self.scene_ends[scene - 1]
 
     def scene_end(self, name):
-        return float(self.scene_ends[self.scene[name]])
+        return self.scene_ends[self.scene[name]]
 
     def lines(self):
         """What was read, one entry a line, every time as the program's single

@@ -154,11 +154,12 @@ struct Answer {
     ShowOptions options;
 };
 
-Answer Handle(const Args& args)
+// `avOffsetVariable`: VORNAK_AV_OFFSET's value, null when unset.
+Answer Handle(const Args& args, const char* avOffsetVariable = nullptr)
 {
     TextFile out, err;
     Answer answer;
-    answer.status = HandleShowArguments(args, answer.options, out.get(), err.get());
+    answer.status = HandleShowArguments(args, answer.options, out.get(), err.get(), avOffsetVariable);
     answer.out = out.Text();
     answer.err = err.Text();
     return answer;
@@ -179,6 +180,47 @@ TEST(ShowCommandLine, BadArgumentsEndWithStatusTwoAndOneLineOnStandardError)
     EXPECT_EQ(answer.status, 2);
     EXPECT_EQ(answer.out, "");
     EXPECT_EQ(answer.err, "vornak: unknown argument '--frames' (see --help)\n");
+}
+
+// The offset from the option and from VORNAK_AV_OFFSET: the option wins,
+// and the variable is then not read; an empty variable is an unset one.
+TEST(ShowCommandLine, TheOffsetOptionWinsOverTheVariable)
+{
+    struct Case {
+        Args args;
+        const char* variable;  // null: unset
+        std::optional<int> status;
+        std::optional<int> avOffsetMs;
+        const char* err;
+    };
+    const std::string kVariableRange = "vornak: VORNAK_AV_OFFSET wants a whole number of milliseconds from -3000 to 3000, not ";
+    const Case cases[] = {
+        {{}, nullptr, std::nullopt, std::nullopt, ""},
+        {{}, "250", std::nullopt, 250, ""},
+        {{}, "-3000", std::nullopt, -3000, ""},
+        {{}, "", std::nullopt, std::nullopt, ""},
+        {{"--av-offset", "-40"}, nullptr, std::nullopt, -40, ""},
+        {{"--av-offset", "-40"}, "250", std::nullopt, -40, ""},
+        {{"--av-offset=0"}, "250", std::nullopt, 0, ""},
+        {{"--av-offset", "-40"}, "soon", std::nullopt, -40, ""},
+        {{"--av-offset", "-40"}, "", std::nullopt, -40, ""},
+        {{"--window"}, "250", std::nullopt, 250, ""},
+        {{}, "soon", 2, std::nullopt, "'soon'\n"},
+        {{}, "3001", 2, std::nullopt, "'3001'\n"},
+        {{}, " ", 2, std::nullopt, "' '\n"},
+        {{"--help"}, "soon", 0, std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = Shown(c.args) + " VORNAK_AV_OFFSET=" + (c.variable ? c.variable : "(unset)");
+        Answer answer = Handle(c.args, c.variable);
+        EXPECT_EQ(answer.status, c.status) << shown;
+        if (c.err == nullptr)
+            continue;
+        EXPECT_EQ(answer.err, *c.err == '\0' ? "" : kVariableRange + c.err) << shown;
+        if (!c.status) {
+            EXPECT_EQ(answer.options.avOffsetMs, c.avOffsetMs) << shown;
+        }
+    }
 }
 
 TEST(ShowCommandLine, HelpNamesEveryOptionKeyVariableAndStatus)
@@ -233,12 +275,14 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-ProgramRun RunProgram(const std::string& arguments)
+// The program without a display (SDL's X11 driver with no DISPLAY), with
+// `environment` entries (NAME=VALUE, as a shell reads them) set.
+ProgramRun RunProgram(const std::string& arguments, const std::string& environment = "")
 {
     fs::path dir = fs::temp_directory_path() / ("vornak-options-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '" + std::string(VORNAK_BINARY) +
-                          "' " + arguments + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() +
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u VORNAK_AV_OFFSET SDL_VIDEODRIVER=x11 " + environment +
+                          " '" + std::string(VORNAK_BINARY) + "' " + arguments + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() +
                           "' </dev/null";
     int status = std::system(command.c_str());
     ProgramRun run;
@@ -267,6 +311,27 @@ TEST(ShowProgram, AnswersItsOptionsWithoutADisplay)
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, std::string("vornak: ") + kRange + "'5000'\n");
+}
+
+// VORNAK_AV_OFFSET as the program reads it: a bad one ends it with status 2
+// unless the option is given; an empty one is unset. Either way past the
+// command line, the program finds no display.
+TEST(ShowProgram, ReadsTheOffsetVariableUnlessTheOptionIsGiven)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the program through a POSIX shell";
+#endif
+    const std::string noDisplay = "Unable to open SDL: no display to show the picture on (DISPLAY is not set)\n";
+    ProgramRun bad = RunProgram("--window", "VORNAK_AV_OFFSET=soon");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "vornak: VORNAK_AV_OFFSET wants a whole number of milliseconds from -3000 to 3000, not 'soon'\n");
+    ProgramRun optionGiven = RunProgram("--window --av-offset 20", "VORNAK_AV_OFFSET=soon");
+    EXPECT_EQ(optionGiven.status, 1);
+    EXPECT_EQ(optionGiven.err, noDisplay);
+    ProgramRun empty = RunProgram("--window", "VORNAK_AV_OFFSET=");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, noDisplay);
 }
 
 }  // namespace

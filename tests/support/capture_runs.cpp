@@ -117,7 +117,7 @@ ToolProcess::ToolProcess(const Launch& launch)
     spec.argv.insert(spec.argv.end(), launch.args.begin(), launch.args.end());
     spec.env = {"TMPDIR=" + launch.tmpdir};
     spec.stdoutPath = logs_ / "out";
-    spec.stderrPath = logs_ / "err";
+    spec.stderrPath = launch.stderrPath.empty() ? logs_ / "err" : launch.stderrPath;
     spec.folder = launch.folder;
     spec.ownGroup = launch.ownGroup;
     spec.stderrClosed = launch.stderrClosed;
@@ -165,6 +165,16 @@ std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& 
         }
     }
     return streams;
+}
+
+int CountVideoFrames(const fs::path& path)
+{
+    const std::string count = RunToEnd({{"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                         "file:" + path.string()}},
+                                       kProbeLimit)
+                                  .out;
+    return count.empty() || count[0] < '0' || count[0] > '9' ? -1 : std::atoi(count.c_str());
 }
 
 std::string ProbeVideo(const fs::path& path)

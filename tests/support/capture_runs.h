@@ -61,6 +61,7 @@ struct Launch {
     std::string tmpdir;                 // its TMPDIR
     long long fileSizeLimit = -1;       // bytes a file may take (as on a full disk); -1: no limit
     bool stderrClosed = false;
+    std::string stderrPath = {};        // where its standard error goes; empty: a file Err() reads
     bool ownGroup = false;              // leads a process group of its own, as a shell's job does
 };
 
@@ -89,5 +90,8 @@ private:
 
 // ffprobe's key=value lines for each stream of the video.
 std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path);
+// The frames of the video's first video stream, each decoded (-1 when
+// ffprobe finds none): also where the file holds no count of them.
+int CountVideoFrames(const std::filesystem::path& path);
 // "codec,width,height" of the video's first video stream.
 std::string ProbeVideo(const std::filesystem::path& path);
