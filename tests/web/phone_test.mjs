@@ -283,14 +283,14 @@ test(`a second visit comes from the browser's cache: the page asked again and an
 
 test('a bad ?at= is told what is wrong: a time outside the show (however large) or no time at all',
      {timeout: 300000}, async () => {
-  const outside = /^\?at=(\S+) is outside the show \(from 0 up to 263 s\)$/;
+  const outside = /^\?at=(\S+) is outside the show \(from 0 up to 263\.35 s\)$/;
   const notATime = /^\?at= takes a music time in seconds, such as \?at=100\.5$/;
   const cases = [
     {at: '300', says: outside},
     {at: '1e309', says: outside},
     {at: '-1e309', says: outside},
     {at: '-1', says: outside},
-    {at: '263', says: outside},
+    {at: '263.35', says: outside},
     {at: '', says: notATime},
     {at: 'abc', says: notATime},
     {at: '5s', says: notATime},
