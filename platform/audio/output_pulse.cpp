@@ -336,20 +336,6 @@ double PulseOutput::AwayEstimate(AudioClock::time_point now) const
     return lastPosition_ + (started_ && !paused_ ? Seconds(now - lastReadAt_) * rate_ : 0.0);
 }
 
-// Under the mainloop's lock, when a new stream's sound starts: a stream that
-// started later than its start was planned for is behind the position the
-// show has reached; instead of the show waiting for it, the sound skips ahead
-// to it (what the server already holds plays first, a buffer's length).
-void PulseOutput::CatchUp(AudioClock::time_point now, double* estimate)
-{
-    const auto behind = static_cast<int64_t>(AwayEstimate(now) - *estimate);
-    if (behind <= 0)
-        return;
-    SkipTo(pulled_ + behind);
-    streamBase_ += behind;
-    *estimate += static_cast<double>(behind);
-}
-
 // Under the mainloop's lock. A new stream after a reconnection plays nothing
 // for its first buffer; until its time moves, the position runs on as while
 // the server was away.
@@ -358,7 +344,6 @@ int64_t PulseOutput::Follow(AudioClock::time_point now)
     double estimate = 0;
     const bool timed = StreamEstimate(now, &estimate);
     if (away_ && timed && estimate > static_cast<double>(streamBase_)) {
-        CatchUp(now, &estimate);
         away_ = false;
         DebugPrint("Sound server connection back: the sound plays on from the show's position\n");
     }

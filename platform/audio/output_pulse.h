@@ -63,7 +63,6 @@ private:
     void Silence();
     void Drop();
     void SkipTo(int64_t sample);
-    void CatchUp(AudioClock::time_point now, double* estimate);
     bool StreamPlaying() const;
     bool StreamEstimate(AudioClock::time_point now, double* sample) const;
     double AwayEstimate(AudioClock::time_point now) const;
