@@ -209,6 +209,7 @@ TEST_P(ProgramSound, AKillOfTheServerMidShowNeverStopsThePicture)
     const double killedMs = MonotonicNowMs();
     server_.Kill();
     std::this_thread::sleep_for(kAwayFor);
+    const double restartedMs = MonotonicNowMs();
     ASSERT_TRUE(server_.Start()) << server_.Error();
     MonitorRecorder after;
     ASSERT_TRUE(Record(after)) << after.Error();
@@ -221,15 +222,16 @@ TEST_P(ProgramSound, AKillOfTheServerMidShowNeverStopsThePicture)
     const std::vector<double> shown = pictures.ChangesMs();
     const double stillBeforeMs = LongestStillMs(shown, killedMs - kWatchBeforeKillMs, killedMs);
     const double stillMs = LongestStillMs(shown, killedMs, endMs);
+    const double stillAwayMs = LongestStillMs(shown, killedMs, restartedMs);
     const double flipGapMs = LongestStillMs(pictures.ReportsMs(), killedMs, endMs);
     const std::vector<Placed> played = PlaceInTrack(before, track_);
     const std::vector<Placed> resumed = PlaceInTrack(after, track_);
     ASSERT_FALSE(played.empty()) << "no sound before the kill";
     ASSERT_FALSE(resumed.empty()) << "no sound after the server came back: " << Diagnostics();
     const double movedMs = MedianOffsetMs(resumed) - MedianOffsetMs(played);
-    std::printf("picture still at most %.0f ms from the kill on (%.0f ms in the second before; drawing paused at "
-                "most %.0f ms), sound back %+.1f ms from the show's position\n",
-                stillMs, stillBeforeMs, flipGapMs, movedMs);
+    std::printf("picture still at most %.0f ms from the kill on (%.0f ms while the server was away, %.0f ms in the "
+                "second before; drawing paused at most %.0f ms), sound back %+.1f ms from the show's position\n",
+                stillMs, stillAwayMs, stillBeforeMs, flipGapMs, movedMs);
     EXPECT_LT(stillMs, kStillLimitMs) << "the picture stood still while the server was away";
     EXPECT_LE(std::abs(movedMs), kResumedAtTheShowsPositionMs);
     EXPECT_NE(Diagnostics().find("Sound server connection back"), std::string::npos) << Diagnostics();
