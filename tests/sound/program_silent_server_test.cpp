@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -41,12 +42,18 @@ constexpr double kFirstPictureLimitMs = 1500;
 // allow a loaded machine); a start held up by SDL's wait takes half a minute.
 constexpr auto kExitLimit = 10s;
 // The moments Escape goes down, after the window appears: at once, while the
-// server's own library waits for it (2 s), and once the show plays on.
+// server's own library waits for it (2 s), and once the show plays on (where
+// SDL's device plays to ALSA's null device the show may have raced to its end
+// by then: see kPlayedSecondsRead).
 constexpr std::chrono::milliseconds kEscapeMoments[] = {0ms, 1000ms, 6000ms};
 // By the last moment the next output plays: the track's sound on SDL's device
 // (a second of it at least), or the silent sink's line.
 constexpr double kPlayedSecondsAtLeast = 1.0;
 constexpr double kFoundShare = 0.8;
+// ALSA's null device takes the sound as fast as it is given: SDL's device
+// plays gigabytes of silence before the show's sound joins it, then the show
+// races to its end. The first seconds of sound tell what was played.
+constexpr double kPlayedSecondsRead = 10;
 constexpr char kNoDevice[] = "No audio output device: playing silently";
 
 enum class Next { SdlDevice, SilentSink };
@@ -121,13 +128,23 @@ protected:
         return MonotonicNowMs();
     }
 
+    // The played sound from its first sample that is not silence (SDL's
+    // device plays silence until the show's sound joins it).
     std::vector<int16_t> PlayedSound() const
     {
         std::ifstream in(Played(), std::ios::binary);
-        std::vector<int16_t> played;
-        int16_t sample = 0;
-        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
-            played.push_back(sample);
+        const size_t wanted = static_cast<size_t>(kPlayedSecondsRead * MonitorRecorder::kRate) * 2;
+        std::vector<int16_t> played, block(1 << 16);
+        while (played.size() < wanted) {
+            in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+            const auto end = block.begin() + in.gcount() / 2;
+            if (end == block.begin())
+                break;
+            const auto from = played.empty() ? std::find_if(block.begin(), end, [](int16_t v) { return v != 0; })
+                                             : block.begin();
+            played.insert(played.end(), from, end);
+        }
+        played.resize(std::min(played.size(), wanted));
         return played;
     }
 
