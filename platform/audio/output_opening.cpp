@@ -5,7 +5,6 @@
 // show's clock runs from the steady clock); the output then plays on from the
 // sample the sink had reached, as a reconnection does, and the heard position
 // bends towards the output's without going back.
-#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
