@@ -8,10 +8,12 @@
 //   vornak-measure offline --capture PATH [--runs N]
 //   vornak-measure video   --capture PATH --show PATH --dir DIR [--seconds S] [--runs N]
 //   vornak-measure escape  --testbed PATH --loop PATH [--runs N]   (the show through a PulseAudio server of its own)
+//   vornak-measure server-faults --show PATH [--runs N]   (a sound server that never answers; a killed PulseAudio)
 //   vornak-measure sync    --show PATH --capture PATH --track FILE [--paths P,...] [--conditions quiet,load]
 //                          [--until SECONDS] [--events FILE]   (bench/sync/sync_measure.h)
 //   vornak-measure report  RESULTS [BEFORE]   (BEFORE: sync figures from before the sync work)
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +27,11 @@
 #include <vector>
 
 #include "escape/window_watch.h"
+#include "harness/damage_watch.h"
 #include "harness/x_server.h"
 #include "report.h"
 #include "support/monitor_recorder.h"
+#include "support/silent_socket.h"
 #include "support/sound_server.h"
 #include "show/schedule.h"
 #include "sync/sync_measure.h"
@@ -443,6 +447,131 @@ int Escape(const Arguments& a)
     return 0;
 }
 
+constexpr auto kFirstPictureWait = 10s;     // a start held up by SDL's own wait takes half a minute
+constexpr auto kPlayBeforeKill = 20s;       // as a viewer's server died, twenty seconds into the show
+constexpr auto kServerAwayFor = 1s;         // then it is started again
+constexpr auto kWatchAfterRestart = 4s;
+constexpr auto kStopGrace = 5s;
+
+// From the program's start to the screen's first change after its window
+// appeared: its first picture. 0 when none came within kFirstPictureWait.
+double FirstPictureMs(const XServer& server, const ProcessSpec& spec)
+{
+    DamageWatch screen;
+    if (!screen.Start(server.Display()))
+        return 0;
+    const double spawnedMs = MonotonicMs(Clock::now());
+    const pid_t pid = server.StartWithWindow(spec, kShowCaption, kWindowLimit);
+    if (pid < 0)
+        return 0;
+    const double windowMs = MonotonicMs(Clock::now());
+    double firstMs = 0;
+    for (auto waited = 0ms; waited < kFirstPictureWait && firstMs == 0; waited += 10ms) {
+        std::this_thread::sleep_for(10ms);
+        firstMs = FirstReportMs(screen.ChangesMs(), windowMs);
+    }
+    Stop(pid, SIGKILL, kStopGrace);
+    return firstMs > 0 ? firstMs - spawnedMs : 0;
+}
+
+// The longest the screen stood still, and the longest without a picture given
+// to it, from a kill of the PulseAudio server the show plays through (at
+// kPlayBeforeKill) to kWatchAfterRestart after it was started again
+// (kServerAwayFor later); and the same in the stretch as long before the kill.
+struct KillRun {
+    bool ok = false;
+    double stillMs = 0, pausedMs = 0, stillBeforeMs = 0;
+};
+
+KillRun WatchAKill(const XServer& server, SoundServer& sound, const std::string& show)
+{
+    KillRun run;
+    DamageWatch screen;
+    if (!screen.Start(server.Display()))
+        return run;
+    std::vector<std::string> env = sound.ClientEnv();
+    const pid_t pid = server.StartWithWindow({{show, "--window"}, env, {"SDL_AUDIODRIVER", "VORNAK_AUDIO"}},
+                                             kShowCaption, kWindowLimit);
+    if (pid < 0)
+        return run;
+    std::this_thread::sleep_for(kPlayBeforeKill);
+    const double killedMs = MonotonicMs(Clock::now());
+    sound.Kill();
+    std::this_thread::sleep_for(kServerAwayFor);
+    const bool back = sound.Start();
+    std::this_thread::sleep_for(kWatchAfterRestart);
+    const double endMs = MonotonicMs(Clock::now());
+    const ProcessEnd end = Stop(pid, SIGTERM, kStopGrace);
+    screen.Stop();
+    const std::vector<double> changes = screen.ChangesMs();
+    run.ok = back && end.status == 0;
+    run.stillMs = LongestStillMs(changes, killedMs, endMs);
+    run.pausedMs = LongestStillMs(screen.ReportsMs(), killedMs, endMs);
+    run.stillBeforeMs = LongestStillMs(changes, killedMs - (endMs - killedMs), killedMs);
+    return run;
+}
+
+// The start with a sound server that takes the connection and never answers
+// (the automatic choice, no sound card: the show ends on the silent sink),
+// against the same start with the silent sink asked for, the runs taking
+// turns; then the show through a PulseAudio server of our own killed twenty
+// seconds in and started again a second later.
+int ServerFaults(const Arguments& a)
+{
+    const int runs = std::max(1, a.GetInt("runs", 5));
+    XServer server;
+    if (!StartXServer(server))
+        return 1;
+    const std::string folder = TempPath("silent-server");
+    mkdir(folder.c_str(), 0700);
+    std::vector<double> hung, reference;
+    {
+        SilentSocket silent(folder + "/native");
+        const std::vector<std::string> env = {"PULSE_SERVER=" + silent.PulseServer(), "XDG_RUNTIME_DIR=" + folder,
+                                              "PIPEWIRE_RUNTIME_DIR=" + folder};
+        const std::vector<std::string> unset = {"SDL_AUDIODRIVER", "VORNAK_AUDIO", "ALSA_CONFIG_PATH"};
+        std::vector<std::string> silentEnv = env;
+        silentEnv.push_back("VORNAK_AUDIO=silent");
+        for (int i = 0; i < runs && silent.Listening(); ++i) {
+            hung.push_back(FirstPictureMs(server, {{a.Get("show"), "--window"}, env, unset}));
+            reference.push_back(FirstPictureMs(server, {{a.Get("show"), "--window"}, silentEnv, unset}));
+        }
+    }
+    rmdir(folder.c_str());
+    const auto none = [](double ms) { return ms <= 0; };
+    if (hung.empty() || std::any_of(reference.begin(), reference.end(), none)) {
+        std::fprintf(stderr, "vornak-measure: the show showed no picture without a sound server\n");
+        return 1;
+    }
+    Print("faults.hung_first_picture_median_ms", Median(hung));
+    Print("faults.hung_first_picture_max_ms", *std::max_element(hung.begin(), hung.end()));
+    Print("faults.hung_no_picture_runs", static_cast<double>(std::count_if(hung.begin(), hung.end(), none)));
+    Print("faults.reference_first_picture_median_ms", Median(reference));
+
+    SoundServer sound(SoundServerKind::kPulseAudio);
+    if (!sound.Start()) {
+        std::fprintf(stderr, "vornak-measure: no PulseAudio server: %s\n", sound.Error().c_str());
+        return 1;
+    }
+    std::vector<double> still, paused, stillBefore;
+    const int killRuns = std::max(1, runs / 2);
+    for (int i = 0; i < killRuns; ++i) {
+        const KillRun run = WatchAKill(server, sound, a.Get("show"));
+        if (!run.ok) {
+            std::fprintf(stderr, "vornak-measure: kill run %d: the server or the show did not come through\n", i + 1);
+            return 1;
+        }
+        still.push_back(run.stillMs);
+        paused.push_back(run.pausedMs);
+        stillBefore.push_back(run.stillBeforeMs);
+    }
+    PrintSpread("faults.kill_still", still);
+    PrintSpread("faults.kill_paused", paused);
+    PrintSpread("faults.kill_reference_still", stillBefore);
+    Print("faults.kill_runs", killRuns);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -458,10 +587,12 @@ int main(int argc, char** argv)
         return Video(a);
     if (a.command == "escape")
         return Escape(a);
+    if (a.command == "server-faults")
+        return ServerFaults(a);
     if (a.command == "sync")
         return MeasureSync(a.values);
     if (a.command == "report" && (a.rest.size() == 1 || a.rest.size() == 2))
         return WriteReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "") ? 0 : 1;
-    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|sync [--name value ...] | report RESULTS\n");
+    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|server-faults|sync [--name value ...] | report RESULTS\n");
     return 2;
 }

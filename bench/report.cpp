@@ -34,6 +34,8 @@ constexpr double kClockDeviationMsAtMost = 1;
 constexpr double kLiveCpuRatioAtMost = 1.3;
 constexpr double kPeakMbAtMost = 64;
 constexpr double kEscapeMsAtMost = 100;
+constexpr double kHungFirstPictureMsAtMost = 2000;  // process start to the first picture, a server that never answers
+constexpr double kKillStillMsAtMost = 100;          // the picture standing still around a sound server's kill
 constexpr double kSyncEventMsAtMost = kFrameMs;      // every in-scene event and scene change, either way
 constexpr double kSyncMedianMsAtMost = 5;
 constexpr double kSyncLoadedLateMsAtMost = 45;       // under load: no event later than this
@@ -442,6 +444,46 @@ void EscapeRow(const Results& r, std::vector<Row>& rows)
                         Ms(r.Number("escape.reference_exit_median_ms").value_or(0)) + " median",
                     Times(*gone / *reference), target,
                     Met(*silenceMax <= kEscapeMsAtMost && *goneMax <= kEscapeMsAtMost)});
+}
+
+void ServerFaultRows(const Results& r, std::vector<Row>& rows)
+{
+    auto hung = r.Number("faults.hung_first_picture_median_ms");
+    auto hungMax = r.Number("faults.hung_first_picture_max_ms");
+    auto reference = r.Number("faults.reference_first_picture_median_ms");
+    const std::string hungWhat = "Start-up with a sound server that takes the connection and never answers "
+                                 "(PULSE_SERVER a socket never read; the automatic output choice, no sound card), "
+                                 "under Xvfb: process start to the first picture (the screen's first change after "
+                                 "the window)";
+    const std::string hungTarget = "≤ 2 s in every run";
+    if (!hung || !hungMax || !reference) {
+        rows.push_back(Missing(hungWhat, hungTarget));
+    } else {
+        const double noPicture = r.Number("faults.hung_no_picture_runs").value_or(0);
+        rows.push_back({hungWhat,
+                        Ms(*hung) + " median, " + Ms(*hungMax) + " at most" +
+                            (noPicture > 0 ? "; " + Short(noPicture) + " runs without a picture in 10 s" : ""),
+                        "the same start with the silent sink asked for (VORNAK_AUDIO=silent): " + Ms(*reference) +
+                            " median",
+                        Times(*hung / *reference), hungTarget, Met(noPicture == 0 && *hungMax <= kHungFirstPictureMsAtMost)});
+    }
+    auto still = r.Number("faults.kill_still_median_ms");
+    auto stillMax = r.Number("faults.kill_still_max_ms");
+    auto before = r.Number("faults.kill_reference_still_max_ms");
+    const std::string killWhat = "The PulseAudio server the show plays through killed (SIGKILL) 20 s into the show "
+                                 "and started again 1 s later, under Xvfb: the longest the picture stood still (the "
+                                 "screen unchanged) from the kill to 4 s after the restart";
+    const std::string killTarget = "≤ 100 ms in every run";
+    if (!still || !stillMax || !before) {
+        rows.push_back(Missing(killWhat, killTarget));
+        return;
+    }
+    rows.push_back({killWhat,
+                    Ms(*still) + " median, " + Ms(*stillMax) + " at most over " +
+                        Short(r.Number("faults.kill_runs").value_or(0)) + " runs; no picture given to the X server for " +
+                        Ms(r.Number("faults.kill_paused_max_ms").value_or(0)) + " at most",
+                    "the same stretch before the kill: " + Ms(*before) + " at most",
+                    Times(*stillMax / *before), killTarget, Met(*stillMax <= kKillStillMsAtMost)});
 }
 
 std::string Signed(double ms)
@@ -924,6 +966,7 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     LiveRows(r, rows);
     VideoRow(r, rows);
     EscapeRow(r, rows);
+    ServerFaultRows(r, rows);
     SyncRows(r, rows);
     DesktopSyncRows(r, rows);
     WebTransferRow(r, rows);

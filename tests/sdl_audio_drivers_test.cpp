@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/audio/sdl_audio_drivers.h"
 #include "platform/audio/sdl_audio_drivers_linux.h"
 #include "support/capture_runs.h"
 
@@ -50,6 +51,7 @@ private:
     std::optional<std::string> saved_;
 };
 
+constexpr char kSdlsOwnOrder[] = "";  // set, and empty: as unset
 constexpr const char* kNoList = nullptr;  // no file: ALSA's kernel side is not there
 constexpr char kNoCards[] = "--- no soundcards ---\n";
 constexpr char kOneCard[] =
@@ -96,6 +98,49 @@ TEST(SdlAudioDrivers, SoundServersAloneWithoutACardAndTheUsersChoiceAlwaysKept)
         Variable choice(kDriverChoice, c.chosen);
         Variable alsa(kAlsaConfiguration, c.alsaConfiguration);
         ChooseSdlAudioDriversByCardList(list.c_str());
+        EXPECT_EQ(choice.Now(), c.after);
+    }
+}
+
+// A sound server that never answers: SDL's PulseAudio driver is left out of
+// the drivers SDL would choose by itself, and a choice the user made is kept.
+TEST(SdlAudioDrivers, PulseAudiosDriverLeftOutOnlyWhereSdlWouldChooseIt)
+{
+    struct Case {
+        const char* what;
+        const char* chosen;  // SDL_AUDIODRIVER before, or nullptr for unset
+        bool mayTry;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"SDL's own order", kSdlsOwnOrder, true, "alsa,sndio,jack,pipewire,dsp"},
+        {"unset", nullptr, true, "alsa,sndio,jack,pipewire,dsp"},
+        {"the sound servers' drivers without a card", "pulseaudio,pipewire", true, "pipewire"},
+        {"the user's pulseaudio kept", "pulseaudio", false, "pulseaudio"},
+        {"the user's list kept", "pulseaudio,alsa", false, "pulseaudio,alsa"},
+        {"the user's alsa kept", "alsa", false, "alsa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variable choice(kDriverChoice, c.chosen);
+        EXPECT_EQ(SdlMayTryServerDriver(), c.mayTry);
+        LeaveOutSdlServerDriver();
+        EXPECT_EQ(choice.Now(), c.after);
+        EXPECT_FALSE(SdlMayTryServerDriver());
+    }
+}
+
+// Prepared before the opening thread starts: set where it was not, and a
+// choice (or SDL's own order) unchanged.
+TEST(SdlAudioDrivers, PreparedChoiceIsSetAndMeansWhatItMeantBefore)
+{
+    const struct {
+        const char* chosen;
+        const char* after;
+    } cases[] = {{nullptr, kSdlsOwnOrder}, {kSdlsOwnOrder, kSdlsOwnOrder}, {"alsa", "alsa"}};
+    for (const auto& c : cases) {
+        Variable choice(kDriverChoice, c.chosen);
+        PrepareSdlAudioDriverChoice();
         EXPECT_EQ(choice.Now(), c.after);
     }
 }

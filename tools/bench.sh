@@ -43,9 +43,9 @@ B="$ROOT/$BUILD"
 case "$BUILD" in /*) B="$BUILD" ;; esac
 
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
-    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5; SYNC_UNTIL=32
+    STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5; FAULT_RUNS=2; SYNC_UNTIL=32
 else
-    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20; SYNC_UNTIL=197
+    STARTUP_RUNS=15; LIVE_RUNS=3; LIVE_SECONDS=30; OFFLINE_RUNS=3; VIDEO_RUNS=3; ESCAPE_RUNS=20; FAULT_RUNS=6; SYNC_UNTIL=197
 fi
 SYNC_PATHS=${SYNC_PATHS:-pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio}
 SYNC_DESKTOPS=${SYNC_DESKTOPS-picom,sway-xwayland,sway-wayland,weston-wayland}
@@ -82,6 +82,10 @@ nice "$B/vornak-measure" live --show "$B/vornak" --loop "$B/vornak-flip-loop" \
 echo "== Escape at a random moment of every scene under Xvfb, $ESCAPE_RUNS runs"
 nice "$B/vornak-measure" escape --testbed "$B/tests/vornak-testbed" --loop "$B/vornak-flip-loop" \
     --runs "$ESCAPE_RUNS" | tee -a "$RESULTS"
+# Not under nice: a sound server of our own runs beside the show, as the
+# viewer's does.
+echo "== a sound server that never answers at the start, and one killed mid-show, under Xvfb"
+"$B/vornak-measure" server-faults --show "$B/vornak" --runs "$FAULT_RUNS" | tee -a "$RESULTS"
 # Not under nice: the show must keep the pace a viewer's machine gives it,
 # and its sound server runs beside it; a niced show measures the nicing.
 echo "== picture and sound end to end, the show to $SYNC_UNTIL s through each sound path, quiet and under load"

@@ -26,10 +26,19 @@ std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, vo
     *noDevice = false;
     if (chosenOutput != nullptr)
         return chosenOutput(rate, fill, context);
-    if (device != 0) {
-        if (auto output = OpenSystemOutput(rate, fill, context))
-            return output;
-    }
+    if (device != 0)
+        return OpenDeviceOrSink(rate, fill, context, noDevice);
+    *noDevice = true;
+    DebugPrint("No audio output device: playing silently\n");
+    return OpenSilentSink(rate, fill, context);
+}
+
+std::unique_ptr<AudioOutput> OpenSystemOutputOrSink(int rate, AudioFill fill, void* context, OutputOpening& opening,
+                                                    bool* noDevice)
+{
+    *noDevice = false;
+    if (auto output = OpenSystemOutput(rate, fill, context, opening))
+        return output;
     *noDevice = true;
     DebugPrint("No audio output device: playing silently\n");
     return OpenSilentSink(rate, fill, context);

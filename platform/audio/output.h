@@ -4,6 +4,7 @@
 // client library, the browser's audio) is one new file implementing this.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -41,18 +42,39 @@ public:
 
 using AudioOutputOpener = std::unique_ptr<AudioOutput> (*)(int rate, AudioFill fill, void* context);
 
+// What the opening of an output is told and what it learns: `giveUp`, set
+// from another thread, ends a wait for a sound server at once; `serverSilent`
+// is set where a sound server took the connection and did not get ready in
+// the time an output gives it.
+struct OutputOpening {
+    const std::atomic<bool>* giveUp = nullptr;
+    bool serverSilent = false;
+
+    bool GivenUp() const { return giveUp != nullptr && giveUp->load(); }
+};
+
 // The output BASS_Init plays through: the one set by AudioUseOutput; else,
-// unless `device` is 0 (no sound), the system's (OpenSystemOutput). Where a
-// device was wanted and none could be opened, the silent sink, with one
-// diagnostic line (then `noDevice` is set).
+// unless `device` is 0 (no sound), the system's (OpenDeviceOrSink). Where no
+// device was wanted, the silent sink, with one diagnostic line (then
+// `noDevice` is set).
 std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, void* context, bool* noDevice);
+// The system's output, or where none opens the silent sink with one
+// diagnostic line, one choice per platform: on the desktop
+// (output_opening.cpp) an output that plays at once while the system's is
+// opened on a thread of its own; in a page (output_choice_web.cpp) the
+// system's, opened here.
+std::unique_ptr<AudioOutput> OpenDeviceOrSink(int rate, AudioFill fill, void* context, bool* noDevice);
+// The system's output opened here, or the silent sink with one diagnostic
+// line (then `noDevice` is set).
+std::unique_ptr<AudioOutput> OpenSystemOutputOrSink(int rate, AudioFill fill, void* context, OutputOpening& opening,
+                                                    bool* noDevice);
 // The system's output, one choice per platform: on the desktop
 // (output_choice.cpp) the one VORNAK_AUDIO names ("pulse", "sdl" or
 // "silent"), or else the first that opens of: the sound server's own library
 // (where the build has it, and unless SDL_AUDIODRIVER asks for one of SDL's
 // drivers), SDL's device; in a page (output_choice_web.cpp) its Web Audio.
-// Null when none opens.
-std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context);
+// Null when none opens, or when `opening` was given up.
+std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context, OutputOpening& opening);
 // An output of the caller's choice for the next BASS_Init instead of a
 // device: offline runs use the manual clock. Null goes back to the device.
 void AudioUseOutput(AudioOutputOpener open);
@@ -61,8 +83,12 @@ void AudioUseOutput(AudioOutputOpener open);
 // one: then null too, with `playsToNoOne` set.
 std::unique_ptr<AudioOutput> OpenSdlOutput(int rate, AudioFill fill, void* context, bool* playsToNoOne);
 // A stream of the sound server (PulseAudio, or PipeWire's PulseAudio layer)
-// through its own client library; null when no server answers. Built where
-// libpulse is.
-std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context);
+// through its own client library; null when no server answers, or when
+// `opening` was given up. Built where libpulse is.
+std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context, OutputOpening& opening);
+// True where the sound server takes the connection and does not get ready in
+// the time the libpulse output gives it (or until `opening` is given up).
+// Built where libpulse is.
+bool SoundServerSilent(const OutputOpening& opening);
 // Consumes the sound at the steady clock's pace, silently, whatever the load.
 std::unique_ptr<AudioOutput> OpenSilentSink(int rate, AudioFill fill, void* context);

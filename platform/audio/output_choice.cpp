@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/audio/output.h"
+#include "platform/audio/sdl_audio_drivers.h"
 #include "platform/debug_print.h"
 
 namespace {
@@ -35,19 +36,36 @@ bool SdlDriverAsked()
     return driver != nullptr && *driver != '\0';
 }
 
-std::unique_ptr<AudioOutput> OpenServerOutput(int rate, AudioFill fill, void* context)
+std::unique_ptr<AudioOutput> OpenServerOutput(int rate, AudioFill fill, void* context, OutputOpening& opening)
 {
 #ifdef VORNAK_PULSE_OUTPUT
-    return OpenPulseOutput(rate, fill, context);
+    return OpenPulseOutput(rate, fill, context, opening);
 #else
-    (void)rate, (void)fill, (void)context;
+    (void)rate, (void)fill, (void)context, (void)opening;
     return nullptr;
 #endif
 }
 
-// SDL's device; the silent sink where SDL's driver plays to no one.
-std::unique_ptr<AudioOutput> OpenDeviceOutput(int rate, AudioFill fill, void* context)
+// SDL's driver of the sound server's protocol waits half a minute for a
+// server that takes the connection and never answers: where SDL would try
+// it, the server is asked first (unless the server's own output just did).
+void KeepSdlFromASilentServer(OutputOpening& opening)
 {
+#ifdef VORNAK_PULSE_OUTPUT
+    if (!opening.serverSilent && SdlMayTryServerDriver())
+        opening.serverSilent = SoundServerSilent(opening);
+#endif
+    if (opening.serverSilent)
+        LeaveOutSdlServerDriver();
+}
+
+// SDL's device; the silent sink where SDL's driver plays to no one.
+std::unique_ptr<AudioOutput> OpenDeviceOutput(int rate, AudioFill fill, void* context, OutputOpening& opening)
+{
+    ChooseSdlAudioDrivers();
+    KeepSdlFromASilentServer(opening);
+    if (opening.GivenUp())
+        return nullptr;
     bool playsToNoOne = false;
     if (auto sdl = OpenSdlOutput(rate, fill, context, &playsToNoOne))
         return sdl;
@@ -58,16 +76,16 @@ std::unique_ptr<AudioOutput> OpenDeviceOutput(int rate, AudioFill fill, void* co
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context)
+std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context, OutputOpening& opening)
 {
     const Wanted wanted = WantedOutput();
     if (wanted == Wanted::Silent)
         return OpenSilentSink(rate, fill, context);
     if (wanted == Wanted::Server || (wanted == Wanted::Automatic && !SdlDriverAsked())) {
-        if (auto server = OpenServerOutput(rate, fill, context))
+        if (auto server = OpenServerOutput(rate, fill, context, opening))
             return server;
     }
-    if (wanted == Wanted::Server)
+    if (wanted == Wanted::Server || opening.GivenUp())
         return nullptr;
-    return OpenDeviceOutput(rate, fill, context);
+    return OpenDeviceOutput(rate, fill, context, opening);
 }

@@ -4,7 +4,14 @@
 #include "platform/audio/output.h"
 #include "platform/audio/output_web.h"
 
-std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context)
+std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* context, OutputOpening&)
 {
     return OpenWebAudioOutput(rate, fill, context);
+}
+
+// Web Audio opens at once: nothing to wait for.
+std::unique_ptr<AudioOutput> OpenDeviceOrSink(int rate, AudioFill fill, void* context, bool* noDevice)
+{
+    OutputOpening opening;
+    return OpenSystemOutputOrSink(rate, fill, context, opening, noDevice);
 }

@@ -70,6 +70,24 @@ void PulseOutput::OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, co
         out->Lost();
 }
 
+// Until a new connection is ready (its stream then starts where the position
+// is), the sound the position has run through is taken from fill and dropped.
+void PulseOutput::OnKeepUpTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    if (out->closing_ || !out->away_) {
+        api->time_free(event);
+        out->keepUp_ = nullptr;
+        return;
+    }
+    if (out->context_ == nullptr || pa_context_get_state(out->context_) != PA_CONTEXT_READY)
+        out->SkipTo(static_cast<int64_t>(out->AwayEstimate(AudioClock::now())));
+    struct timeval at;
+    pa_gettimeofday(&at);
+    pa_timeval_add(&at, static_cast<pa_usec_t>(kKeepUpPeriod.count()) * 1000);
+    api->time_restart(event, &at);
+}
+
 // On the mainloop's thread (or under its lock): a fresh context to the server.
 bool PulseOutput::Connect()
 {
@@ -156,10 +174,17 @@ void PulseOutput::Lost()
         away_ = true;
         DebugPrint("Sound server connection lost: the show plays on and the sound comes back with the server\n");
     }
-    if (closing_ || reconnect_ != nullptr)
+    if (closing_)
         return;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     struct timeval at;
+    if (keepUp_ == nullptr) {
+        pa_gettimeofday(&at);
+        pa_timeval_add(&at, static_cast<pa_usec_t>(kKeepUpPeriod.count()) * 1000);
+        keepUp_ = api->time_new(api, &at, OnKeepUpTime, this);
+    }
+    if (reconnect_ != nullptr)
+        return;
     pa_gettimeofday(&at);
     pa_timeval_add(&at, static_cast<pa_usec_t>(kReconnectPeriod.count()) * 1000);
     Silence();
@@ -196,6 +221,12 @@ void PulseOutput::Drop()
 
 bool PulseOutput::Open(int rate, AudioFill fill, void* context)
 {
+    OutputOpening opening;
+    return Open(rate, fill, context, opening);
+}
+
+bool PulseOutput::Open(int rate, AudioFill fill, void* context, OutputOpening& opening)
+{
     if (loop_ != nullptr || fill == nullptr || rate <= 0)
         return false;
     rate_ = rate;
@@ -207,11 +238,13 @@ bool PulseOutput::Open(int rate, AudioFill fill, void* context)
     pa_threaded_mainloop_lock(loop_);
     bool ok = Connect() && pa_threaded_mainloop_start(loop_) >= 0;
     const auto deadline = AudioClock::now() + kOpenLimit;
-    while (ok && !ready_ && !failed_ && AudioClock::now() < deadline) {
+    while (ok && !ready_ && !failed_ && !opening.GivenUp() && AudioClock::now() < deadline) {
         pa_threaded_mainloop_unlock(loop_);
         std::this_thread::sleep_for(kOpenPoll);
         pa_threaded_mainloop_lock(loop_);
     }
+    if (ok && !ready_ && !failed_ && !opening.GivenUp())
+        opening.serverSilent = true;
     ok = ok && ready_;
     opened_ = ok;
     if (ok)
@@ -260,9 +293,11 @@ void PulseOutput::Close()
         return;
     pa_threaded_mainloop_lock(loop_);
     closing_ = true;
-    if (reconnect_ != nullptr) {
-        pa_threaded_mainloop_get_api(loop_)->time_free(reconnect_);
-        reconnect_ = nullptr;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    for (pa_time_event** timer : {&reconnect_, &keepUp_}) {
+        if (*timer != nullptr)
+            api->time_free(*timer);
+        *timer = nullptr;
     }
     Drop();
     pa_threaded_mainloop_unlock(loop_);
@@ -335,10 +370,10 @@ bool PulseOutput::Heard(AudioClock::time_point now, int64_t* sample)
     return known;
 }
 
-std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context)
+std::unique_ptr<AudioOutput> OpenPulseOutput(int rate, AudioFill fill, void* context, OutputOpening& opening)
 {
     auto output = std::make_unique<PulseOutput>();
-    if (!output->Open(rate, fill, context))
+    if (!output->Open(rate, fill, context, opening))
         return nullptr;
     return output;
 }

@@ -26,6 +26,11 @@ public:
     static constexpr std::chrono::milliseconds kTargetLatency{30};
     static constexpr std::chrono::milliseconds kOpenLimit{2000};     // for a server that answers to get ready
     static constexpr std::chrono::milliseconds kReconnectPeriod{100};
+    // While the server is away the sound the position runs through is taken
+    // from fill this often, in small steps: the show's reading of the
+    // position waits for the mainloop, which must not spend the whole outage's
+    // decoding in one go when the server comes back.
+    static constexpr std::chrono::milliseconds kKeepUpPeriod{50};
 
     PulseOutput() = default;
     ~PulseOutput() override { Close(); }
@@ -34,7 +39,9 @@ public:
 
     // Connects to the server the environment names (PULSE_SERVER, or the
     // user's); false at once when none listens, or when the one that does is
-    // not ready within kOpenLimit.
+    // not ready within kOpenLimit (then `opening` learns the server is
+    // silent) or before `opening` is given up.
+    bool Open(int rate, AudioFill fill, void* context, OutputOpening& opening);
     bool Open(int rate, AudioFill fill, void* context) override;
     void Start() override;
     // Stops pulling and drops what the server still holds of the stream.
@@ -47,6 +54,7 @@ private:
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
     static void OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void OnKeepUpTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
     bool Connect();
     void CreateStream();
@@ -64,6 +72,7 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_time_event* reconnect_ = nullptr;
+    pa_time_event* keepUp_ = nullptr;
     int rate_ = 0;
     AudioFill fill_ = nullptr;
     void* fillContext_ = nullptr;

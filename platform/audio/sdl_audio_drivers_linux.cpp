@@ -3,7 +3,9 @@
 // device, and the ALSA library prints its errors on standard error. Without a
 // card only a sound server can play, so SDL is asked for those alone, unless
 // ALSA was given a configuration of its own, whose devices need no card (a
-// file, a network sink, a plugin).
+// file, a network sink, a plugin). SDL's PulseAudio driver waits half a
+// minute for a server that takes the connection and never answers; where the
+// server is found so, SDL is asked for its other drivers.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -15,6 +17,9 @@ namespace {
 
 constexpr char kDriverChoice[] = "SDL_AUDIODRIVER";
 constexpr char kSoundServerDrivers[] = "pulseaudio,pipewire";
+constexpr char kSoundServerDriversButPulse[] = "pipewire";
+// SDL's own order of its drivers (those it tries unasked), PulseAudio's left out.
+constexpr char kDriversButPulse[] = "alsa,sndio,jack,pipewire,dsp";
 constexpr char kCardList[] = "/proc/asound/cards";  // ALSA's kernel side
 constexpr char kAlsaConfiguration[] = "ALSA_CONFIG_PATH";
 
@@ -51,7 +56,26 @@ void ChooseSdlAudioDriversByCardList(const char* cardList)
     setenv(kDriverChoice, kSoundServerDrivers, 1);
 }
 
+void PrepareSdlAudioDriverChoice()
+{
+    if (std::getenv(kDriverChoice) == nullptr)
+        setenv(kDriverChoice, "", 1);
+}
+
 void ChooseSdlAudioDrivers()
 {
     ChooseSdlAudioDriversByCardList(kCardList);
+}
+
+bool SdlMayTryServerDriver()
+{
+    return !IsSet(kDriverChoice) || std::string(std::getenv(kDriverChoice)) == kSoundServerDrivers;
+}
+
+void LeaveOutSdlServerDriver()
+{
+    if (!IsSet(kDriverChoice))
+        setenv(kDriverChoice, kDriversButPulse, 1);
+    else if (std::string(std::getenv(kDriverChoice)) == kSoundServerDrivers)
+        setenv(kDriverChoice, kSoundServerDriversButPulse, 1);
 }

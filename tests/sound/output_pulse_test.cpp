@@ -11,10 +11,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/audio/output_pulse.h"
 #include "support/monitor_recorder.h"
+#include "support/silent_socket.h"
 #include "support/sound_server.h"
 
 namespace {
@@ -40,6 +44,16 @@ constexpr auto kOutage = 1000ms;
 constexpr double kResumePositionBoundMs = 250;
 constexpr double kResumeLimitMs = 2000;     // the goal is one second; a loaded machine gets twice that
 constexpr double kStillBoundMs = 10;        // how far a suspended position may creep
+// A fill that costs what decoding costs on a loaded machine: a tenth of the
+// sound's own duration. Taking an outage of seconds in one go then holds the
+// mainloop, and every reading of the position, for most of a second.
+constexpr double kFillCostShare = 0.1;
+constexpr auto kLongOutage = 6000ms;
+constexpr double kHeardWaitLimitMs = 250;   // longest a reading may wait, on a loaded machine
+// A server that takes the connection and never answers: Open gives up this
+// soon after it is asked to (the server's own wait is 2 s).
+constexpr double kGiveUpLimitMs = 1000;
+constexpr auto kGiveUpAfter = 200ms;
 
 // Output sample n carries n + 1: the low 15 bits on the left, the next 15 on the right.
 void FillWithSampleNumbers(int16_t* out, int samples, void* context)
@@ -50,6 +64,12 @@ void FillWithSampleNumbers(int16_t* out, int samples, void* context)
         out[2 * i] = static_cast<int16_t>((n + 1) & 0x7fff);
         out[2 * i + 1] = static_cast<int16_t>(((n + 1) >> 15) & 0x7fff);
     }
+}
+
+void FillSlowly(int16_t* out, int samples, void* context)
+{
+    FillWithSampleNumbers(out, samples, context);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kFillCostShare * samples / kRate));
 }
 
 // The output sample a recorded sample carries; -1 for silence.
@@ -207,6 +227,37 @@ TEST_P(PulseOutputTest, SoundComesBackAtTheClocksPositionAfterTheServerDies)
     ExpectHeardFollowsMonitor(HeardErrors(readings, recorder, resumedMs + kSettleMs), "after the restart");
 }
 
+// While the server is away and when it comes back, a reading of the position
+// never waits for the sound of the outage to be taken from fill.
+TEST_P(PulseOutputTest, HeardNeverWaitsLongWhenTheServerComesBack)
+{
+    PulseOutput output;
+    ASSERT_TRUE(output.Open(kRate, FillSlowly, &next_));
+    output.Start();
+    ReadHeard(output, 1000ms);
+    std::atomic<bool> reading{true};
+    double longestMs = 0;
+    std::thread reader([&] {
+        while (reading.load()) {
+            const auto asked = AudioClock::now();
+            int64_t sample = 0;
+            output.Heard(asked, &sample);
+            longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(AudioClock::now() - asked).count());
+            std::this_thread::sleep_for(kSamplePeriod);
+        }
+    });
+    server_.Kill();
+    std::this_thread::sleep_for(kLongOutage);
+    const bool restarted = server_.Start();
+    std::this_thread::sleep_for(2000ms);
+    reading = false;
+    reader.join();
+    output.Close();
+    ASSERT_TRUE(restarted) << server_.Error();
+    std::printf("%s: the longest reading of the position took %.1f ms\n", server_.Name(), longestMs);
+    EXPECT_LT(longestMs, kHeardWaitLimitMs);
+}
+
 // PipeWire's PulseAudio layer does not suspend a sink while a stream plays to
 // it (nor tell the stream), so this is PulseAudio's alone.
 class SuspendTest : public PulseOutputTest {};
@@ -245,6 +296,47 @@ TEST(PulseOutput, OpenFailsCleanlyWhereNoServerAnswers)
     EXPECT_FALSE(output.Heard(AudioClock::now(), &sample));
     EXPECT_EQ(next.load(), 0) << "fill was called without a server";
     unsetenv("PULSE_SERVER");
+}
+
+// A server that takes the connection and never answers: Open ends at once
+// when it is given up, and after its own wait says the server is silent; the
+// probe of SDL's driver choice tells the same, and tells a server that is not
+// there (refused at once) from a silent one.
+TEST(PulseOutput, ASilentServerIsGivenUpAtOnceAndToldFromAnAbsentOne)
+{
+    const std::string folder = "/tmp/vornak-silent-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    {
+        SilentSocket silent(folder + "/native");
+        ASSERT_TRUE(silent.Listening());
+        setenv("PULSE_SERVER", silent.PulseServer().c_str(), 1);
+        std::atomic<int64_t> next{0};
+        std::atomic<bool> giveUp{false};
+        OutputOpening opening;
+        opening.giveUp = &giveUp;
+        std::thread asker([&] {
+            std::this_thread::sleep_for(kGiveUpAfter);
+            giveUp = true;
+        });
+        PulseOutput output;
+        const auto opened = AudioClock::now();
+        EXPECT_FALSE(output.Open(kRate, FillWithSampleNumbers, &next, opening));
+        const double tookMs = std::chrono::duration<double, std::milli>(AudioClock::now() - opened).count();
+        asker.join();
+        EXPECT_LT(tookMs, kGiveUpLimitMs) << "Open went on waiting after it was given up";
+        EXPECT_FALSE(opening.serverSilent) << "given up is not silent";
+
+        OutputOpening waited;
+        PulseOutput again;
+        EXPECT_FALSE(again.Open(kRate, FillWithSampleNumbers, &next, waited));
+        EXPECT_TRUE(waited.serverSilent);
+        EXPECT_EQ(next.load(), 0) << "fill was called without a server";
+        EXPECT_TRUE(SoundServerSilent(OutputOpening{}));
+    }
+    setenv("PULSE_SERVER", (std::string("unix:") + folder + "/absent").c_str(), 1);
+    EXPECT_FALSE(SoundServerSilent(OutputOpening{}));
+    unsetenv("PULSE_SERVER");
+    rmdir(folder.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest,

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/damage_watch.h"
 #include "harness/process.h"
 #include "harness/x_server.h"
 #include "support/monitor_recorder.h"
@@ -41,6 +42,13 @@ constexpr double kFoundShare = 0.8;
 constexpr double kResumedAtTheShowsPositionMs = 150;
 // The goal is one second from the server answering; a loaded machine gets twice that.
 constexpr double kResumeLimitMs = 2000;
+// While the server dies and comes back the picture moves on: the show draws a
+// picture every frame, and a loaded machine holds one up for a tenth of a
+// second now and then. A show that waits for the output stands still for
+// the time the server takes to come back (well over half a second).
+constexpr double kStillLimitMs = 500;
+constexpr double kWatchBeforeKillMs = 1000;
+constexpr auto kAwayFor = 1s;
 
 struct Placed {
     double atMs;          // monotonic
@@ -187,8 +195,56 @@ TEST_P(ProgramSound, ARestartOfTheServerMidShowBringsTheSoundBackAtTheShowsPosit
     EXPECT_EQ(said.find("No audio output device"), std::string::npos) << said;
 }
 
+// The server killed (as a crash ends it) and started again: the picture never
+// stands still, and the sound comes back at the show's position. PulseAudio's
+// alone: after a kill, PipeWire's layer starts a new stream's sound 0.1 to
+// 0.5 s later than its timing of the stream says, which the output cannot see.
+class ProgramSoundKilled : public ProgramSound {};
+
+TEST_P(ProgramSoundKilled, AKillOfTheServerMidShowNeverStopsThePicture)
+{
+    DamageWatch pictures;
+    ASSERT_TRUE(pictures.Start(display_.Display())) << "no DAMAGE on Xvfb";
+    MonitorRecorder before;
+    ASSERT_TRUE(Record(before)) << before.Error();
+    StartShow();
+    std::this_thread::sleep_for(kPlayFor);
+    before.Stop();
+    const double killedMs = MonotonicNowMs();
+    server_.Kill();
+    std::this_thread::sleep_for(kAwayFor);
+    const double restartedMs = MonotonicNowMs();
+    ASSERT_TRUE(server_.Start()) << server_.Error();
+    MonitorRecorder after;
+    ASSERT_TRUE(Record(after)) << after.Error();
+    std::this_thread::sleep_for(kPlayFor);
+    after.Stop();
+    const double endMs = MonotonicNowMs();
+    EXPECT_EQ(EndShow(), 0);
+    pictures.Stop();
+
+    const std::vector<double> shown = pictures.ChangesMs();
+    const double stillBeforeMs = LongestStillMs(shown, killedMs - kWatchBeforeKillMs, killedMs);
+    const double stillMs = LongestStillMs(shown, killedMs, endMs);
+    const double stillAwayMs = LongestStillMs(shown, killedMs, restartedMs);
+    const double flipGapMs = LongestStillMs(pictures.ReportsMs(), killedMs, endMs);
+    const std::vector<Placed> played = PlaceInTrack(before, track_);
+    const std::vector<Placed> resumed = PlaceInTrack(after, track_);
+    ASSERT_FALSE(played.empty()) << "no sound before the kill";
+    ASSERT_FALSE(resumed.empty()) << "no sound after the server came back: " << Diagnostics();
+    const double movedMs = MedianOffsetMs(resumed) - MedianOffsetMs(played);
+    std::printf("picture still at most %.0f ms from the kill on (%.0f ms while the server was away, %.0f ms in the "
+                "second before; drawing paused at most %.0f ms), sound back %+.1f ms from the show's position\n",
+                stillMs, stillAwayMs, stillBeforeMs, flipGapMs, movedMs);
+    EXPECT_LT(stillMs, kStillLimitMs) << "the picture stood still while the server was away";
+    EXPECT_LE(std::abs(movedMs), kResumedAtTheShowsPositionMs);
+    EXPECT_NE(Diagnostics().find("Sound server connection back"), std::string::npos) << Diagnostics();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ProgramSound,
                          ::testing::Values(SoundServerKind::kPulseAudio, SoundServerKind::kPipeWire),
+                         [](const auto& info) { return SoundServerName(info.param); });
+INSTANTIATE_TEST_SUITE_P(PulseAudio, ProgramSoundKilled, ::testing::Values(SoundServerKind::kPulseAudio),
                          [](const auto& info) { return SoundServerName(info.param); });
 
 // Where no sound server answers, the show plays through SDL's device. Here

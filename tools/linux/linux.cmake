@@ -40,6 +40,7 @@ set(VORNAK_PLATFORM_FILES
     platform/debug_output_stderr.cpp
     platform/standard_streams_posix.cpp
     platform/audio/output_choice.cpp
+    platform/audio/output_opening.cpp
     platform/audio/output_sdl.cpp
     platform/audio/output_silent.cpp
     platform/audio/sdl_audio_drivers_linux.cpp
@@ -47,7 +48,7 @@ set(VORNAK_PLATFORM_FILES
 set(VORNAK_PLATFORM_LIBRARIES "")
 set(VORNAK_PLATFORM_DEFINITIONS "")
 if(PULSE_FOUND)
-    list(APPEND VORNAK_PLATFORM_FILES platform/audio/output_pulse.cpp)
+    list(APPEND VORNAK_PLATFORM_FILES platform/audio/output_pulse.cpp platform/audio/sound_server_probe_pulse.cpp)
     list(APPEND VORNAK_PLATFORM_DEFINITIONS VORNAK_PULSE_OUTPUT)
     list(APPEND VORNAK_PLATFORM_LIBRARIES PkgConfig::PULSE)
 else()
