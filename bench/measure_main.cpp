@@ -10,7 +10,10 @@
 //   vornak-measure escape  --testbed PATH --loop PATH [--runs N]   (the show through a PulseAudio server of its own)
 //   vornak-measure sync    --show PATH --capture PATH --track FILE [--paths P,...] [--conditions quiet,load]
 //                          [--until SECONDS] [--events FILE]   (bench/sync/sync_measure.h)
-//   vornak-measure report  RESULTS [BEFORE]   (BEFORE: sync figures from before the sync work)
+//                          [--series NAME] [--compile-source DIR]
+//   vornak-measure report  RESULTS [BEFORE [SOUND_LOAD_BEFORE]]   (BEFORE: sync figures from before the sync
+//                          work; SOUND_LOAD_BEFORE: the whole-show runs under load of the code before)
+//   vornak-measure report-sound-load RESULTS [SOUND_LOAD_BEFORE]   (that section alone)
 #include <signal.h>
 #include <unistd.h>
 
@@ -460,8 +463,10 @@ int main(int argc, char** argv)
         return Escape(a);
     if (a.command == "sync")
         return MeasureSync(a.values);
-    if (a.command == "report" && (a.rest.size() == 1 || a.rest.size() == 2))
-        return WriteReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "") ? 0 : 1;
-    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|sync [--name value ...] | report RESULTS\n");
+    if (a.command == "report" && !a.rest.empty() && a.rest.size() <= 3)
+        return WriteReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "", a.rest.size() > 2 ? a.rest[2] : "") ? 0 : 1;
+    if (a.command == "report-sound-load" && !a.rest.empty() && a.rest.size() <= 2)
+        return WriteSoundLoadReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "") ? 0 : 1;
+    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|sync [--name value ...] | report RESULTS | report-sound-load RESULTS\n");
     return 2;
 }
