@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StreamTimeCase{"AtItsStart", 0, 0, kRate, 0},
                       StreamTimeCase{"OneSecond", 0, 1000000, kRate, 44100},
                       StreamTimeCase{"OneMillisecond", 0, 1000, kRate, 44.1},
-                      StreamTimeCase{"OneSample", 0, 22675, kRate, 0.9999675},
+                      StreamTimeCase{"TwentyTwoMilliseconds", 0, 22675, kRate, 999.9675},
                       StreamTimeCase{"AfterAReconnection", 1323000, 2500000, kRate, 1323000 + 110250},
                       StreamTimeCase{"WholeShow", 0, 263350000, kRate, 263.35 * 44100},
                       StreamTimeCase{"AnotherRate", 480, 10000, 48000, 480 + 480}),
