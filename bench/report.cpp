@@ -890,6 +890,18 @@ void PrintSoundUnderLoad(const Results& r)
                 std::printf("| %s | %s | %s | %s |\n", path, condition, code, SoundLoadCells(r, p).c_str());
             }
         }
+    for (const char* code : {"before", "after"}) {
+        const std::string p =
+            (std::string(code) == "before" ? std::string(kBefore) : std::string()) + kSoundLoadSeries + "escape.";
+        if (!r.Number(p + "silence_median_ms"))
+            continue;
+        std::printf("\nEscape at a random moment of every scene (%s runs, PulseAudio), %s: from the key to the last "
+                    "sound at the sink %s median, %s at most; to the window gone %s median.\n",
+                    Short(r.Number(p + "runs").value_or(0)).c_str(), code,
+                    Ms(*r.Number(p + "silence_median_ms")).c_str(),
+                    Ms(r.Number(p + "silence_max_ms").value_or(0)).c_str(),
+                    Ms(r.Number(p + "gone_median_ms").value_or(0)).c_str());
+    }
 }
 
 void PrintSceneTables(const Results& r)

@@ -26,10 +26,6 @@ double Seconds(AudioClock::duration d)
 void PulseOutput::OnContextState(pa_context* context, void* self)
 {
     auto* out = static_cast<PulseOutput*>(self);
-    if (!out->prioritised_) {
-        out->prioritised_ = true;
-        RaiseThreadToSoundPriority();
-    }
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         out->CreateStream();
@@ -128,6 +124,12 @@ void PulseOutput::Write(size_t bytes)
 {
     if (closing_ || paused_ || stream_ == nullptr)
         return;
+    // Here, and not in the context's first callback: that one runs on the
+    // thread that connects, the show's own.
+    if (!prioritised_ && pa_threaded_mainloop_in_thread(loop_)) {
+        prioritised_ = true;
+        RaiseThreadToSoundPriority();
+    }
     if (!written_)
         StartStream();
     NoteSinkLatency();
@@ -303,7 +305,7 @@ void PulseOutput::Close()
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
-    opened_ = started_ = paused_ = closing_ = ready_ = away_ = read_ = false;
+    opened_ = started_ = paused_ = closing_ = ready_ = away_ = read_ = prioritised_ = false;
     position_.reset();
 }
 

@@ -7,6 +7,8 @@
 // moment must not leave a gap in the sound.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -212,6 +214,9 @@ TEST_P(PulseOutputTest, HeardIsWhatReachesTheMonitor)
     const double startedMs = NowMs();
     output.Start();
     const std::vector<Reading> readings = ReadHeard(output, 4s);
+    // The output raises its own thread's priority, never its caller's (the
+    // show's drawing thread).
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER) << "the calling thread was made real-time";
     output.Close();
     recorder.Stop();
     ExpectHeardFollowsMonitor(HeardErrors(readings, recorder, startedMs + kSettleMs), server_.Name());
