@@ -53,9 +53,9 @@ cmake --build "$BUILD" -j "$JOBS" --target vornak vornak-capture vornak-bench vo
 B="$ROOT/$BUILD"
 case "$BUILD" in /*) B="$BUILD" ;; esac
 SOUND_LOAD_BEFORE=docs/sound-load-before.txt
-SOUND_LOAD_UNTIL=${SOUND_LOAD_UNTIL:-260}
+SOUND_LOAD_UNTIL=${SOUND_LOAD_UNTIL:-250}
 
-# The whole show (to 260 s of music: the show itself ends at 263.35 s, before
+# The whole show (to 250 s of music: the show itself ends at 263.35 s, before
 # the measurement could stop it) on both servers, three ways. Not under nice,
 # as the sync runs below.
 sound_load() {
