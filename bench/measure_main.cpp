@@ -11,7 +11,10 @@
 //   vornak-measure server-faults --show PATH [--runs N]   (a sound server that never answers; a killed PulseAudio)
 //   vornak-measure sync    --show PATH --capture PATH --track FILE [--paths P,...] [--conditions quiet,load]
 //                          [--until SECONDS] [--events FILE]   (bench/sync/sync_measure.h)
-//   vornak-measure report  RESULTS [BEFORE]   (BEFORE: sync figures from before the sync work)
+//                          [--series NAME] [--compile-source DIR]
+//   vornak-measure report  RESULTS [BEFORE [SOUND_LOAD_BEFORE]]   (BEFORE: sync figures from before the sync
+//                          work; SOUND_LOAD_BEFORE: the whole-show runs under load of the code before)
+//   vornak-measure report-sound-load RESULTS [SOUND_LOAD_BEFORE]   (that section alone)
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -591,8 +594,10 @@ int main(int argc, char** argv)
         return ServerFaults(a);
     if (a.command == "sync")
         return MeasureSync(a.values);
-    if (a.command == "report" && (a.rest.size() == 1 || a.rest.size() == 2))
-        return WriteReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "") ? 0 : 1;
-    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|server-faults|sync [--name value ...] | report RESULTS\n");
+    if (a.command == "report" && !a.rest.empty() && a.rest.size() <= 3)
+        return WriteReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "", a.rest.size() > 2 ? a.rest[2] : "") ? 0 : 1;
+    if (a.command == "report-sound-load" && !a.rest.empty() && a.rest.size() <= 2)
+        return WriteSoundLoadReport(a.rest[0], a.rest.size() > 1 ? a.rest[1] : "") ? 0 : 1;
+    std::fprintf(stderr, "usage: vornak-measure startup|live|offline|video|escape|server-faults|sync [--name value ...] | report RESULTS | report-sound-load RESULTS\n");
     return 2;
 }

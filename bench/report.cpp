@@ -872,6 +872,80 @@ void WebSyncRow(const Results& r, std::vector<Row>& rows)
                     Met(*within >= kWebSyncWithinAFrameAtLeast && std::abs(*median) <= kWebSyncMedianMsAtMost)});
 }
 
+// The whole show through the libpulse output on both servers, idle, beside
+// two busy loops and beside a build of the project (`vornak-measure sync
+// --series soundload`), with the same runs of the code before the deeper
+// buffer where they were recorded.
+constexpr const char* kSoundLoadPaths[] = {"pulse-pulseaudio", "pulse-pipewire"};
+constexpr const char* kSoundLoadConditions[] = {"quiet", "load", "compile"};
+constexpr char kSoundLoadSeries[] = "soundload.";
+
+std::string SoundLoadCells(const Results& r, const std::string& p)
+{
+    auto figure = [&](const std::string& name, const char* unit) {
+        auto value = r.Number(p + name);
+        return value ? Short(*value) + unit : std::string("—");
+    };
+    const std::string within = r.Number(p + "events.within") ? Short(*r.Number(p + "events.within")) + " of " +
+                                                                   Short(r.Number(p + "events.expected").value_or(0))
+                                                             : "—";
+    std::string load = figure("load_average", "");
+    if (r.Number(p + "load_average_end"))
+        load += " → " + figure("load_average_end", "");
+    return within + " | " + figure("events.median_ms", " ms") + " | " + figure("events.max_ms", " ms") + " | " +
+           figure("gaps", "") + " | " + figure("clock_step_behind_ms", " ms") + " / " +
+           figure("clock_step_ahead_ms", " ms") + " | " + load;
+}
+
+void PrintSoundUnderLoad(const Results& r)
+{
+    bool any = false;
+    for (const char* path : kSoundLoadPaths)
+        for (const char* condition : kSoundLoadConditions)
+            any = any || r.Number(std::string(kSoundLoadSeries) + path + "." + condition + ".events.expected") ||
+                  r.Number(std::string(kBefore) + kSoundLoadSeries + path + "." + condition + ".events.expected");
+    if (!any)
+        return;
+    std::printf("\n## Sound under load, the whole show\n\n");
+    std::printf("`sh tools/bench.sh sound-load` (also part of `make bench`): the whole show (to %s s of music) "
+                "through the show's libpulse output on each server, as in the table above: quiet; beside two busy "
+                "loops (load); beside a build of a copy of the project, two jobs at a time (compile). In-scene "
+                "events within one 60 Hz frame, their median and latest offset (picture minus sound), the "
+                "discontinuities of the played sound (the monitor's recording against the decoded track: every "
+                "place where the recorded sound is not the track's next samples), the largest step of the show's "
+                "clock against the wall clock between two pictures (behind / ahead), and the one-minute load "
+                "average when the show started and when it was stopped. \"before\" is the code with the 30 ms "
+                "buffer, measured by the same command.\n\n",
+                Short(r.Number(std::string(kSoundLoadSeries) + "until_s")
+                          .value_or(r.Number(std::string(kBefore) + kSoundLoadSeries + "until_s").value_or(0)))
+                    .c_str());
+    std::printf("| Path | Condition | Code | Events within a frame | Median | Latest | Discontinuities | "
+                "Clock step behind / ahead | Load average |\n|---|---|---|---|---|---|---|---|---|\n");
+    for (const char* path : kSoundLoadPaths)
+        for (const char* condition : kSoundLoadConditions) {
+            const std::string run = std::string(path) + "." + condition + ".";
+            for (const char* code : {"before", "after"}) {
+                const std::string p =
+                    (std::string(code) == "before" ? std::string(kBefore) : std::string()) + kSoundLoadSeries + run;
+                if (!r.Number(p + "events.expected") && !r.Number(p + "gaps"))
+                    continue;
+                std::printf("| %s | %s | %s | %s |\n", path, condition, code, SoundLoadCells(r, p).c_str());
+            }
+        }
+    for (const char* code : {"before", "after"}) {
+        const std::string p =
+            (std::string(code) == "before" ? std::string(kBefore) : std::string()) + kSoundLoadSeries + "escape.";
+        if (!r.Number(p + "silence_median_ms"))
+            continue;
+        std::printf("\nEscape at a random moment of every scene (%s runs, PulseAudio), %s: from the key to the last "
+                    "sound at the sink %s median, %s at most; to the window gone %s median.\n",
+                    Short(r.Number(p + "runs").value_or(0)).c_str(), code,
+                    Ms(*r.Number(p + "silence_median_ms")).c_str(),
+                    Ms(r.Number(p + "silence_max_ms").value_or(0)).c_str(),
+                    Ms(r.Number(p + "gone_median_ms").value_or(0)).c_str());
+    }
+}
+
 void PrintSceneTables(const Results& r)
 {
     auto floor = r.BenchMs("BM_ScreenMemcpy");
@@ -938,7 +1012,7 @@ void PrintMachine(const Results& r)
 
 }  // namespace
 
-bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
+bool WriteReport(const std::string& resultsPath, const std::string& beforePath, const std::string& soundLoadBeforePath)
 {
     std::ifstream in(resultsPath);
     if (!in)
@@ -949,6 +1023,11 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
         if (!before)
             return false;
         r.Add(before, kBefore);
+    }
+    if (!soundLoadBeforePath.empty()) {
+        std::ifstream before(soundLoadBeforePath);
+        if (before)
+            r.Add(before, kBefore);
     }
     std::printf("# Benchmarks\n\n");
     std::printf("Written by `make bench` (tools/bench.sh) from one run; do not edit by hand. The machines are shared "
@@ -979,5 +1058,21 @@ bool WriteReport(const std::string& resultsPath, const std::string& beforePath)
     PrintRows(rows);
     PrintSceneTables(r);
     PrintSyncTables(r);
+    PrintSoundUnderLoad(r);
+    return true;
+}
+
+bool WriteSoundLoadReport(const std::string& resultsPath, const std::string& beforePath)
+{
+    std::ifstream in(resultsPath);
+    if (!in)
+        return false;
+    Results r(in);
+    if (!beforePath.empty()) {
+        std::ifstream before(beforePath);
+        if (before)
+            r.Add(before, kBefore);
+    }
+    PrintSoundUnderLoad(r);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/audio/clock.h"
 #include "platform/audio/music_time.h"
+#include "platform/audio/stream_timing.h"
 
 namespace {
 
@@ -136,6 +137,67 @@ TEST(SteadyPosition, AReadingFromBeforeTheLastGivesTheLastPosition)
     const int64_t later = position.Follow(AtMs(100), 100 * kSamplesPerMs, true, 1e18);
     EXPECT_EQ(position.Follow(AtMs(50), 50 * kSamplesPerMs, true, 1e18), later);
 }
+
+// A sound server times a stream in microseconds from its first sample. Read
+// as milliseconds (or as seconds) the position would run a thousand times too
+// fast (or slow); at another rate than the stream's, it drifts.
+struct StreamTimeCase {
+    const char* name;
+    int64_t base;        // samples
+    uint64_t timeUs;
+    int rate;            // Hz
+    double sample;
+};
+
+class StreamTimeToSample : public ::testing::TestWithParam<StreamTimeCase> {};
+
+TEST_P(StreamTimeToSample, CountsFromTheStreamsFirstSample)
+{
+    const StreamTimeCase c = GetParam();
+    EXPECT_NEAR(StreamSample(c.base, c.timeUs, c.rate), c.sample, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, StreamTimeToSample,
+    ::testing::Values(StreamTimeCase{"AtItsStart", 0, 0, kRate, 0},
+                      StreamTimeCase{"OneSecond", 0, 1000000, kRate, 44100},
+                      StreamTimeCase{"OneMillisecond", 0, 1000, kRate, 44.1},
+                      StreamTimeCase{"TwentyTwoMilliseconds", 0, 22675, kRate, 999.9675},
+                      StreamTimeCase{"AfterAReconnection", 1323000, 2500000, kRate, 1323000 + 110250},
+                      StreamTimeCase{"WholeShow", 0, 263350000, kRate, 263.35 * 44100},
+                      StreamTimeCase{"AnotherRate", 480, 10000, 48000, 480 + 480}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where a new stream starts after the server came back: where the position
+// running on without it will be when the stream's first sample is heard,
+// the sink's latency after its first block is written. The buffer's depth does
+// not enter: the first block fills the prebuffer, so the sound starts at once
+// (starting a buffer's depth ahead puts the sound that far ahead of the show,
+// and the position then bends for ten times as long to reach it).
+struct ResumeCase {
+    const char* name;
+    double away;           // samples, when the first block is written
+    uint64_t sinkLatencyUs;
+    int64_t start;         // samples
+};
+
+class ResumedStream : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(ResumedStream, StartsWhereThePositionIsWhenItIsHeard)
+{
+    const ResumeCase c = GetParam();
+    EXPECT_EQ(ResumedStreamStart(c.away, c.sinkLatencyUs, kRate), c.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ResumedStream,
+    ::testing::Values(ResumeCase{"NoSinkLatency", 441000, 0, 441000},
+                      ResumeCase{"SinkLatency10ms", 441000, 10000, 441441},
+                      ResumeCase{"SinkLatency2s", 441000, 2000000, 441000 + 88200},
+                      ResumeCase{"RoundsToTheNearestSample", 1000.4, 0, 1000},
+                      ResumeCase{"RoundsUp", 1000.6, 0, 1001},
+                      ResumeCase{"AtTheStart", 0, 5000, 221}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The block clock on a device that pulls 1024-sample blocks on time, then
 // once late: the old clock stood at the start of the block it had just been

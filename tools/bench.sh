@@ -4,7 +4,17 @@
 # every figure and its ratio to the reference measured in the same run.
 # Nothing here is a test: no figure fails the build.
 #
-#   sh tools/bench.sh
+#   sh tools/bench.sh              everything (BENCHMARKS.md rewritten)
+#   sh tools/bench.sh sound-load   only the whole show through the libpulse
+#       output on PulseAudio and PipeWire, idle, beside two busy loops and
+#       beside a build of a copy of the project, and the Escape runs (about
+#       35 minutes); its section of BENCHMARKS.md is put in place. The show
+#       measured is SOUND_LOAD_SHOW (default: the show with its clock traced,
+#       $BUILD/vornak-clock-trace) and SOUND_LOAD_TESTBED the Escape runs'
+#       testbed; the figures go to SOUND_LOAD_RESULTS (default
+#       $BUILD/sound-load-results.txt). The figures of the code before are
+#       docs/sound-load-before.txt, made by this command with those set to a
+#       build of that code.
 #
 # BENCH_BUILD (default: build) is the build directory, configured as `make`
 # configures it unless it exists already; JOBS (default: the number of
@@ -21,6 +31,7 @@
 # load, 197 s of music each). The figures of the last run stay in
 # $BUILD/bench-results.txt.
 set -e
+MODE=${1:-all}
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD=${BENCH_BUILD:-build}
@@ -38,9 +49,48 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$BUILD" -j "$JOBS" --target vornak vornak-capture vornak-bench vornak-measure \
-    vornak-flip-loop vornak-bench-preload vornak-testbed
+    vornak-flip-loop vornak-bench-preload vornak-testbed vornak-clock-trace
 B="$ROOT/$BUILD"
 case "$BUILD" in /*) B="$BUILD" ;; esac
+SOUND_LOAD_BEFORE=docs/sound-load-before.txt
+SOUND_LOAD_UNTIL=${SOUND_LOAD_UNTIL:-250}
+
+# The whole show (to 250 s of music: the show itself ends at 263.35 s, before
+# the measurement could stop it) on both servers, three ways. Not under nice,
+# as the sync runs below.
+sound_load() {
+    echo "== the whole show through libpulse on PulseAudio and PipeWire: idle, beside two busy loops, beside a build"
+    echo "soundload.machine.load_start $(cut -d ' ' -f 1-3 /proc/loadavg)"
+    "$B/vornak-measure" sync --series soundload --show "${SOUND_LOAD_SHOW:-$B/vornak-clock-trace}" \
+        --capture "$B/vornak-capture" --track resources/track.ogg --paths pulse-pulseaudio,pulse-pipewire \
+        --conditions quiet,load,compile --until "$SOUND_LOAD_UNTIL" --compile-source "$ROOT" || true
+}
+
+if [ "$MODE" = sound-load ]; then
+    OUT_RESULTS=${SOUND_LOAD_RESULTS:-$B/sound-load-results.txt}
+    {
+        sound_load
+        echo "== Escape at a random moment of every scene, 20 runs"
+        "$B/vornak-measure" escape --testbed "${SOUND_LOAD_TESTBED:-$B/tests/vornak-testbed}" \
+            --loop "$B/vornak-flip-loop" --runs 20 | sed 's/^escape\./soundload.escape./'
+    } | tee "$RESULTS"
+    cp "$RESULTS" "$OUT_RESULTS"
+    BEFORE=""
+    [ -f "$SOUND_LOAD_BEFORE" ] && BEFORE=$SOUND_LOAD_BEFORE
+    "$B/vornak-measure" report-sound-load "$RESULTS" $BEFORE >"$WORK/section.md"
+    # The section replaces the one BENCHMARKS.md has (up to the next heading
+    # of its level), or goes before the notes.
+    awk -v section="$WORK/section.md" '
+        function put() { while ((getline line < section) > 0) print line; placed = 1 }
+        /^## Sound under load/ { put(); skipping = 1; next }
+        skipping && /^## / { skipping = 0 }
+        !placed && /^## How the figures are taken/ { put(); print "" }
+        !skipping { print }
+        END { if (!placed) put() }' "$OUT" >"$OUT.new"
+    mv "$OUT.new" "$OUT"
+    echo "== written: $OUT (its section on sound under load), figures in $OUT_RESULTS"
+    exit 0
+fi
 
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
     STARTUP_RUNS=5; LIVE_RUNS=1; LIVE_SECONDS=10; OFFLINE_RUNS=1; VIDEO_RUNS=1; ESCAPE_RUNS=5; FAULT_RUNS=2; SYNC_UNTIL=32
@@ -99,6 +149,10 @@ if [ -n "$SYNC_DESKTOPS" ]; then
         --paths pulse-pulseaudio --conditions quiet --until "$SYNC_UNTIL" --desktops "$SYNC_DESKTOPS" | tee -a "$RESULTS"
 fi
 
+if [ "${SOUND_LOAD:-1}" = 1 ]; then
+    sound_load | tee -a "$RESULTS"
+fi
+
 if command -v ffmpeg >/dev/null 2>&1; then
     echo "== decoding a video of the show with ffmpeg"
     nice "$B/vornak-measure" video --capture "$B/vornak-capture" --show "$B/vornak" --dir "$WORK" \
@@ -120,7 +174,7 @@ fi
 
 echo "machine.duration $(( $(date +%s) - STARTED )) s" >>"$RESULTS"
 cp "$RESULTS" "$B/bench-results.txt"
-"$B/vornak-measure" report "$RESULTS" docs/sync-baseline-figures.txt >"$OUT.new"
+"$B/vornak-measure" report "$RESULTS" docs/sync-baseline-figures.txt "$SOUND_LOAD_BEFORE" >"$OUT.new"
 if [ -f bench/NOTES.md ]; then
     echo >>"$OUT.new"
     cat bench/NOTES.md >>"$OUT.new"

@@ -324,12 +324,19 @@ std::optional<double> FindPicture(const ShowEvent& e, size_t index, double fromM
     return std::nullopt;
 }
 
+struct ClockRead {
+    double atMs;          // monotonic
+    double musicSeconds;  // the position the show read for its picture
+};
+
 struct Run {
     std::vector<Picture> pictures;
     MonitorRecorder recorder;
     bool played = false;
     std::string problem;
-    double loadAverage = 0;  // of the last minute, when the show started
+    double loadAverage = 0;     // of the last minute, when the show started
+    double loadAverageEnd = 0;  // of the last minute, when it was stopped
+    std::vector<ClockRead> clock;  // where the show was built to write them (vornak-clock-trace)
 };
 
 double Median(std::vector<double> v)
@@ -370,6 +377,81 @@ void StopBusyLoops(const std::vector<pid_t>& pids)
     }
 }
 
+double LoadAverage()
+{
+    double load = 0;
+    if (FILE* in = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(in, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(in);
+    }
+    return load;
+}
+
+std::vector<ClockRead> ReadClock(const std::string& path)
+{
+    std::vector<ClockRead> reads;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        ClockRead r{};
+        while (std::fscanf(in, "%lf %lf", &r.atMs, &r.musicSeconds) == 2)
+            reads.push_back(r);
+        std::fclose(in);
+    }
+    return reads;
+}
+
+// The other work of the compile condition: the project built from a copy in
+// a folder of its own (configured once, before the show starts), two jobs at
+// a time, cleaned and built again for as long as the show plays.
+class Compile {
+public:
+    ~Compile()
+    {
+        Stop();
+        if (!folder_.empty()) {
+            const std::string remove = "rm -rf '" + folder_ + "'";
+            if (std::system(remove.c_str()) != 0)
+                std::fprintf(stderr, "vornak-measure: could not remove %s\n", folder_.c_str());
+        }
+    }
+
+    bool Prepare(const std::string& source)
+    {
+        if (!folder_.empty())
+            return true;
+        char pattern[] = "/tmp/vornak-sync-compile.XXXXXX";
+        if (source.empty() || mkdtemp(pattern) == nullptr)
+            return false;
+        folder_ = pattern;
+        const std::string copy = "tar -C '" + source + "' --exclude='./build*' --exclude=./.git -cf - . | tar -C '" +
+                                 folder_ + "/' -xf - && cmake -S '" + folder_ + "' -B '" + folder_ +
+                                 "/build' -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null";
+        return std::system(copy.c_str()) == 0;
+    }
+
+    void Start()
+    {
+        const std::string build = folder_ + "/build";
+        const std::string loop = "while :; do cmake --build '" + build + "' -j 2 >/dev/null 2>&1; cmake --build '" +
+                                 build + "' --target clean >/dev/null 2>&1; done";
+        pid_ = Spawn({{"/bin/sh", "-c", loop}, {}, {}, "", "", "", true});
+    }
+
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(-pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+};
+
 bool Contains(const std::string& path, const std::string& text)
 {
     std::ifstream in(path);
@@ -382,7 +464,7 @@ bool Contains(const std::string& path, const std::string& text)
 // has shown the scene that follows `lastChange` for a while (a late sound
 // server stretches the show beyond its music time), or a hard limit.
 void Play(const Path& path, DesktopKind desktopKind, const std::string& show, double untilSeconds, int busyLoops,
-          const References& refs, int lastChange, Run& run)
+          Compile* compile, const References& refs, int lastChange, Run& run)
 {
     SoundServer server(path.server);
     if (!server.Start()) {
@@ -433,17 +515,18 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
         return;
     }
     const std::vector<pid_t> load = StartBusyLoops(busyLoops);
+    if (compile != nullptr)
+        compile->Start();
     const std::string log = "/tmp/vornak-sync-show-" + std::to_string(getpid()) + ".log";
+    const std::string clockPath = "/tmp/vornak-sync-clock-" + std::to_string(getpid()) + ".txt";
+    unlink(clockPath.c_str());
     std::vector<std::string> env = server.ClientEnv();
+    env.push_back("VORNAK_BENCH_CLOCK=" + clockPath);
     for (const std::string& entry : OutputEnv(path))
         env.push_back(entry);
     for (const std::string& entry : desktop.SessionEnv())
         env.push_back(entry);
-    if (FILE* in = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(in, "%lf", &run.loadAverage) != 1)
-            run.loadAverage = 0;
-        std::fclose(in);
-    }
+    run.loadAverage = LoadAverage();
     const auto started = Clock::now();
     endNotBeforeMs = MonotonicNowMs() + untilSeconds * 1000;
     std::vector<std::string> unset;
@@ -467,7 +550,12 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
     if (!ended) {
         Stop(pid, SIGTERM, kShowEndLimit);
     }
+    run.loadAverageEnd = LoadAverage();
     StopBusyLoops(load);
+    if (compile != nullptr)
+        compile->Stop();
+    run.clock = ReadClock(clockPath);
+    unlink(clockPath.c_str());
     screen.Stop();
     compositor.Stop();
     run.recorder.Stop();
@@ -503,6 +591,33 @@ void PrintSummary(const std::string& prefix, const Summary& s)
     Print(prefix + "within",
           static_cast<double>(std::count_if(s.offsets.begin(), s.offsets.end(),
                                             [](double o) { return std::abs(o) <= kFrameMs; })));
+}
+
+// The show's clock between two reads of it (one a frame) against the wall
+// clock's time between them, over the music measured: the largest lead and
+// the largest lag, ms (0 for a clock that keeps the wall clock's pace), and
+// the reads that went back.
+void PrintClockSteps(const std::string& prefix, const std::vector<ClockRead>& reads, double untilSeconds)
+{
+    if (reads.size() < 2)
+        return;
+    double ahead = 0, behind = 0;
+    int back = 0;
+    for (size_t i = 1; i < reads.size(); ++i) {
+        const ClockRead& a = reads[i - 1];
+        const ClockRead& b = reads[i];
+        if (a.musicSeconds <= 0 || b.musicSeconds > untilSeconds)
+            continue;  // before the track started, or after the music measured
+        if (b.musicSeconds < a.musicSeconds)
+            ++back;
+        const double stepMs = (b.musicSeconds - a.musicSeconds) * 1000 - (b.atMs - a.atMs);
+        ahead = std::max(ahead, stepMs);
+        behind = std::min(behind, stepMs);
+    }
+    Print(prefix + "clock_reads", static_cast<double>(reads.size()));
+    Print(prefix + "clock_step_ahead_ms", ahead);
+    Print(prefix + "clock_step_behind_ms", -behind);
+    Print(prefix + "clock_back", back);
 }
 
 // What a run recorded, for looking into a figure: the sound as raw 16-bit
@@ -546,7 +661,7 @@ void Dump(const std::string& folder, const std::string& prefix, const Run& run, 
 }
 
 void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, const References& refs, Run& run,
-             const std::vector<int16_t>& track, FILE* detail, const std::string& dumpFolder)
+             const std::vector<int16_t>& track, double untilSeconds, FILE* detail, const std::string& dumpFolder)
 {
     const TrackMatch match = MatchRecording(run.recorder.Pcm(), track);
     Dump(dumpFolder, prefix, run, match);
@@ -565,6 +680,8 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
     Print(prefix + "picture_period_ms", Median(periods));
     Print(prefix + "pictures", static_cast<double>(run.pictures.size()));
     Print(prefix + "load_average", run.loadAverage);
+    Print(prefix + "load_average_end", run.loadAverageEnd);
+    PrintClockSteps(prefix, run.clock, untilSeconds);
 
     std::map<EventKind, Summary> byKind;
     Summary inScene;
@@ -671,8 +788,10 @@ int MeasureSync(const std::map<std::string, std::string>& options)
     FILE* detail = nullptr;
     if (const std::string path = Get(options, "events", ""); !path.empty())
         detail = std::fopen(path.c_str(), "a");
-    Print("sync.until_s", until);
+    const std::string series = Get(options, "series", "sync");
+    Print(series + ".until_s", until);
     int failures = 0;
+    Compile compile;
     for (const std::string& desktopName : Split(Get(options, "desktops", "xvfb"))) {
     const DesktopKind* desktop = std::find_if(std::begin(kDesktops), std::end(kDesktops),
                                               [&](DesktopKind d) { return desktopName == RunDesktopName(d); });
@@ -688,9 +807,19 @@ int MeasureSync(const std::map<std::string, std::string>& options)
             return 2;
         }
         for (const std::string& condition : Split(Get(options, "conditions", "quiet,load"))) {
-            const std::string prefix = "sync." + RunName(*desktop, pathName) + "." + condition + ".";
+            const std::string prefix = series + "." + RunName(*desktop, pathName) + "." + condition + ".";
             Run run;
-            Play(*path, *desktop, show, until, condition == "load" ? kLoadLoops : 0, *refs, lastChange, run);
+            Compile* other = nullptr;
+            if (condition == "compile") {
+                if (!compile.Prepare(Get(options, "compile-source", ""))) {
+                    std::fprintf(stderr, "vornak-measure sync: %s: no copy of the project to compile (--compile-source)\n",
+                                 prefix.c_str());
+                    ++failures;
+                    continue;
+                }
+                other = &compile;
+            }
+            Play(*path, *desktop, show, until, condition == "load" ? kLoadLoops : 0, other, *refs, lastChange, run);
             if (stopRequested)
                 return 1;
             if (!run.problem.empty())
@@ -699,7 +828,7 @@ int MeasureSync(const std::map<std::string, std::string>& options)
                 ++failures;
                 continue;
             }
-            Analyse(prefix, events, *refs, run, track, detail, Get(options, "dump", ""));
+            Analyse(prefix, events, *refs, run, track, until, detail, Get(options, "dump", ""));
             std::fflush(stdout);
         }
     }

@@ -10,6 +10,14 @@
 //                       [--paths pulse-pulseaudio,pulse-pipewire,sdl-pipewire,sdl-pulseaudio]
 //                       [--conditions quiet,load] [--until SECONDS] [--events FILE] [--dump DIR]
 //                       [--desktops xvfb,picom,sway-xwayland,sway-wayland,weston-wayland]
+//                       [--series NAME] [--compile-source DIR]
+//
+// Conditions: quiet (nothing else runs), load (two busy loops beside the
+// show), compile (the project, copied from --compile-source, built two jobs
+// at a time beside it, again and again). --series (default sync) names the
+// figures. A show built with bench/clock_trace.cpp (vornak-clock-trace)
+// writes every position it read for its picture: the largest steps of its
+// clock against the wall clock are printed too.
 //
 // --desktops (default xvfb) plays on each desktop of harness/desktop.h in
 // turn, the screen recorded where the viewer sees it: the X server's screen
@@ -18,7 +26,7 @@
 // frame). Runs on Xvfb alone are named
 // PATH.CONDITION, the others DESKTOP/PATH.CONDITION.
 //
-// Prints "sync.PATH.CONDITION.NAME value" lines for the report; --events
+// Prints "SERIES.PATH.CONDITION.NAME value" lines for the report; --events
 // appends one line per event (path, condition, event, sound ms, picture ms,
 // offset ms) to FILE; --dump writes each run's sound, matched blocks and
 // picture findings into DIR.

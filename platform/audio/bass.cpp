@@ -15,6 +15,7 @@
 #include "platform/audio/music_time.h"
 #include "platform/audio/output.h"
 #include "platform/audio/stream.h"
+#include "platform/priority_mutex.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ struct Channel {
 };
 
 // Two locks: `lock` for the channels, which the output's fill takes on the
-// output's thread, perhaps under a lock of the output's own; and
+// output's thread (at a sound thread's priority), perhaps under a lock of the
+// output's own, one block of kMixSamples at a time, so that a read of the
+// position never waits for more than one block's decoding; and
 // `outputLock` for the output itself, whose calls may take that lock of its
 // own. So the output is never called with `lock` held, and `outputLock` is
 // never taken inside `lock`.
 struct AudioState {
-    std::mutex lock;
+    PriorityMutex lock;
     bool started = false;
     int64_t handed = 0;       // output samples mixed so far
     Channel channels[kMaxStreams];
@@ -157,16 +160,25 @@ void MixChannel(Channel& c, int16_t* out, int samples)
     }
 }
 
-// The output's fill: every playing channel mixed into `out`.
-void Mix(int16_t* out, int samples, void*)
+void MixBlock(int16_t* out, int samples)
 {
     std::memset(out, 0, static_cast<size_t>(samples) * kBytesPerSample);
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<PriorityMutex> guard(audio.lock);
     for (Channel& c : audio.channels) {
         if (c.used && c.playing)
             MixChannel(c, out, samples);
     }
     audio.handed += samples;
+}
+
+// The output's fill: every playing channel mixed into `out`.
+void Mix(int16_t* out, int samples, void*)
+{
+    for (int done = 0; done < samples;) {
+        const int block = std::min(samples - done, kMixSamples);
+        MixBlock(out + done * kChannels, block);
+        done += block;
+    }
 }
 
 }  // namespace
@@ -177,7 +189,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*)
     if (audio.output != nullptr)
         return TRUE;
     {
-        std::lock_guard<std::mutex> guard(audio.lock);
+        std::lock_guard<PriorityMutex> guard(audio.lock);
         audio.handed = 0;
     }
     ForgetHeard();
@@ -186,7 +198,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*)
     std::unique_ptr<AudioOutput> output =
         OpenOutput(device, freq != 0 ? static_cast<int>(freq) : kSampleRate, Mix, nullptr, &noDevice);
     {
-        std::lock_guard<std::mutex> guard(audio.lock);
+        std::lock_guard<PriorityMutex> guard(audio.lock);
         audio.output = std::move(output);
         audio.outputOpen = true;
     }
@@ -208,7 +220,7 @@ BOOL BASS_Start()
     if (audio.output == nullptr)
         return Fail(BASS_ERROR_NOTINIT);
     {
-        std::lock_guard<std::mutex> guard(audio.lock);
+        std::lock_guard<PriorityMutex> guard(audio.lock);
         if (audio.started)
             return TRUE;
         audio.started = true;
@@ -234,7 +246,7 @@ BOOL BASS_Free()
     {
         std::lock_guard<std::mutex> outputGuard(audio.outputLock);
         {
-            std::lock_guard<std::mutex> guard(audio.lock);
+            std::lock_guard<PriorityMutex> guard(audio.lock);
             audio.outputOpen = false;
             output = std::move(audio.output);
         }
@@ -242,7 +254,7 @@ BOOL BASS_Free()
     }
     if (output != nullptr)
         output->Close();
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<PriorityMutex> guard(audio.lock);
     for (Channel& c : audio.channels) {
         if (c.used)
             Release(c);
@@ -256,7 +268,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
 {
     if (!mem || file == nullptr || length == 0)
         return Fail(BASS_ERROR_FORMAT), 0;
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<PriorityMutex> guard(audio.lock);
     if (!audio.outputOpen)
         return Fail(BASS_ERROR_NOTINIT), 0;
     Channel* c = std::find_if(std::begin(audio.channels), std::end(audio.channels),
@@ -276,7 +288,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
 
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
 {
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<PriorityMutex> guard(audio.lock);
     Channel* c = FindChannel(handle);
     if (c == nullptr)
         return Fail(BASS_ERROR_HANDLE);
@@ -291,7 +303,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
 QWORD BASS_ChannelGetPosition(DWORD handle)
 {
     const Heard heard = ReadHeard();
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<PriorityMutex> guard(audio.lock);
     Channel* c = LiveChannel(handle, heard);
     if (c == nullptr)
         return Fail(BASS_ERROR_HANDLE), kFailedPosition;
@@ -301,7 +313,7 @@ QWORD BASS_ChannelGetPosition(DWORD handle)
 
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position)
 {
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<PriorityMutex> guard(audio.lock);
     if (FindChannel(handle) == nullptr)
         return Fail(BASS_ERROR_HANDLE), -1.0;
     lastError = BASS_OK;
@@ -311,7 +323,7 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD position)
 DWORD BASS_ChannelGetLevel(DWORD handle)
 {
     const Heard heard = ReadHeard();
-    std::lock_guard<std::mutex> guard(audio.lock);
+    std::lock_guard<PriorityMutex> guard(audio.lock);
     Channel* c = LiveChannel(handle, heard);
     if (c == nullptr)
         return Fail(BASS_ERROR_HANDLE), kFailedLevel;

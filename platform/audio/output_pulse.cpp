@@ -5,13 +5,15 @@
 #include <thread>
 
 #include "platform/audio/audio_format.h"
+#include "platform/audio/stream_timing.h"
 #include "platform/debug_print.h"
+#include "platform/thread_priority.h"
 
 namespace {
 
 constexpr int kSkipChunkSamples = 1024;
 constexpr auto kOpenPoll = std::chrono::milliseconds(2);
-constexpr double kUsPerSecond = 1e6;
+constexpr pa_usec_t kUsPerMs = 1000;
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 double Seconds(AudioClock::duration d)
@@ -102,15 +104,9 @@ bool PulseOutput::Connect()
     return pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
 }
 
-// After a reconnection the stream starts where the position will be once the
-// server has its buffer: the samples the position ran through while the server
-// was away are taken from fill and dropped.
 void PulseOutput::CreateStream()
 {
-    if (away_ && position_ != nullptr) {
-        const double bufferSamples = Seconds(kTargetLatency) * rate_;
-        SkipTo(static_cast<int64_t>(AwayEstimate(AudioClock::now()) + bufferSamples));
-    }
+    written_ = false;
     streamBase_ = pulled_;
     const pa_sample_spec spec = {PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), kChannels};
     stream_ = pa_stream_new(context_, "VORNAK", &spec, nullptr);
@@ -122,11 +118,17 @@ void PulseOutput::CreateStream()
     pa_stream_set_write_callback(stream_, OnWrite, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatency.count() * 1000, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferDepth.count() * kUsPerMs, &spec));
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRefill.count() * kUsPerMs, &spec));
     attr.fragsize = static_cast<uint32_t>(-1);
-    int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY;
+    // The depth is the stream's own buffer, not the whole latency (asked as
+    // the latency, the server would shrink the buffer to make room for the
+    // sink's). Early requests keep it full: the server asks as soon as
+    // kRefill has played, and PipeWire's layer then runs the stream at that
+    // period instead of at the buffer's depth, whose long periods disturb the
+    // timing of every stream on the sink.
+    int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS;
     if (!started_)
         flags |= PA_STREAM_START_CORKED;
     if (pa_stream_connect_playback(stream_, nullptr, &attr, static_cast<pa_stream_flags_t>(flags), nullptr,
@@ -134,18 +136,52 @@ void PulseOutput::CreateStream()
         Lost();
 }
 
+// All the server asked for, in as many blocks as its memory hands out: a
+// request left short is not asked again, and the buffer would stay that short.
 void PulseOutput::Write(size_t bytes)
 {
     if (closing_ || paused_ || stream_ == nullptr)
         return;
-    void* data = nullptr;
-    size_t size = bytes;
-    if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr)
-        return;
-    const int samples = static_cast<int>(size / kBytesPerSample);
-    fill_(static_cast<int16_t*>(data), samples, fillContext_);
-    pulled_ += samples;
-    pa_stream_write(stream_, data, static_cast<size_t>(samples) * kBytesPerSample, nullptr, 0, PA_SEEK_RELATIVE);
+    // Here, and not in the context's first callback: that one runs on the
+    // thread that connects, the show's own.
+    if (!prioritised_ && pa_threaded_mainloop_in_thread(loop_)) {
+        prioritised_ = true;
+        RaiseThreadToSoundPriority();
+    }
+    if (!written_)
+        StartStream();
+    NoteSinkLatency();
+    while (bytes >= kBytesPerSample) {
+        void* data = nullptr;
+        size_t size = bytes;
+        if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr || size < kBytesPerSample)
+            return;
+        const int samples = static_cast<int>(size / kBytesPerSample);
+        const size_t filled = static_cast<size_t>(samples) * kBytesPerSample;
+        fill_(static_cast<int16_t*>(data), samples, fillContext_);
+        pulled_ += samples;
+        if (pa_stream_write(stream_, data, filled, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        bytes -= std::min(bytes, filled);
+    }
+}
+
+// At the stream's first block. After a reconnection the stream starts where
+// the position will be when its sound is heard: the samples the position ran
+// through while the server was away are taken from fill and dropped.
+void PulseOutput::StartStream()
+{
+    written_ = true;
+    if (away_ && position_ != nullptr)
+        SkipTo(ResumedStreamStart(AwayEstimate(AudioClock::now()), sinkLatencyUs_, rate_));
+    streamBase_ = pulled_;
+}
+
+void PulseOutput::NoteSinkLatency()
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing != nullptr && timing->sink_usec > 0)
+        sinkLatencyUs_ = timing->sink_usec;
 }
 
 void PulseOutput::SkipTo(int64_t sample)
@@ -304,7 +340,7 @@ void PulseOutput::Close()
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
-    opened_ = started_ = paused_ = closing_ = ready_ = away_ = read_ = false;
+    opened_ = started_ = paused_ = closing_ = ready_ = away_ = read_ = prioritised_ = false;
     position_.reset();
 }
 
@@ -322,7 +358,7 @@ bool PulseOutput::StreamEstimate(AudioClock::time_point now, double* sample) con
     if (!ready_ || pa_stream_get_time(stream_, &streamUs) < 0)
         return false;
     const auto read = AudioClock::now();
-    *sample = static_cast<double>(streamBase_) + static_cast<double>(streamUs) * rate_ / kUsPerSecond;
+    *sample = StreamSample(streamBase_, streamUs, rate_);
     if (StreamPlaying())
         *sample += Seconds(now - read) * rate_;
     return true;

@@ -1,5 +1,5 @@
 // The sound server's own client library as an audio output: a libpulse
-// stream (PulseAudio, or PipeWire's PulseAudio layer) with a small buffer,
+// stream (PulseAudio, or PipeWire's PulseAudio layer) with a deep buffer,
 // whose heard position is the server's timing of the stream: the sample
 // leaving the speakers now, the server's and the device's latency included
 // (a Bluetooth headset's too). When the server goes away the position runs
@@ -20,10 +20,14 @@
 
 class PulseOutput final : public AudioOutput {
 public:
-    // The buffer asked of the server. The position accounts for whatever the
-    // buffer is, so it costs nothing in sync; it is large enough that a busy
-    // machine seldom lets it run dry, and Pause drops it at once.
-    static constexpr std::chrono::milliseconds kTargetLatency{30};
+    // The sound the server holds ahead of the speaker. The position is the
+    // sample heard, whatever the buffer holds, so depth costs nothing in
+    // sync, and Pause drops the buffer at once; deep, it rides out a client
+    // that a loaded machine leaves without a processor for a while. The
+    // server asks for more whenever kRefill of it has played, so that a
+    // refill is small and the buffer stays nearly full.
+    static constexpr std::chrono::milliseconds kBufferDepth{250};
+    static constexpr std::chrono::milliseconds kRefill{10};
     static constexpr std::chrono::milliseconds kOpenLimit{2000};     // for a server that answers to get ready
     static constexpr std::chrono::milliseconds kReconnectPeriod{100};
     // While the server is away the sound the position runs through is taken
@@ -59,6 +63,8 @@ private:
     bool Connect();
     void CreateStream();
     void Write(size_t bytes);
+    void StartStream();
+    void NoteSinkLatency();
     void Lost();
     void Silence();
     void Drop();
@@ -83,6 +89,9 @@ private:
     bool ready_ = false;            // the current stream is connected
     bool failed_ = false;           // the first connection failed (Open gives up)
     bool away_ = false;             // lost after Open, not back yet
+    bool written_ = false;          // the current stream has had its first block
+    bool prioritised_ = false;      // the mainloop's thread asked for its priority
+    uint64_t sinkLatencyUs_ = 0;    // the sink's latency, as the server last told it
     int64_t pulled_ = 0;            // samples taken from fill, skipped ones included
     int64_t streamBase_ = 0;        // the output sample the current stream's time 0 is
     // The position at the last reading, and when: where it runs on from

@@ -3,8 +3,11 @@
 // played when: what Heard() says is at the speaker must be what reaches the
 // monitor at that moment; after the server dies and comes back the sound must
 // resume at the position the clock has reached; while the sink is suspended
-// the position must stand still.
+// the position must stand still; a client that gets no processor for a
+// moment must not leave a gap in the sound.
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +32,7 @@ constexpr int kRate = 44100;
 constexpr double kSamplesPerMs = kRate / 1000.0;
 constexpr auto kSamplePeriod = 5ms;
 constexpr double kSettleMs = 500;           // after a start, before Heard is compared
-// Heard against the monitor. The output's buffer alone is 30 ms: a position
+// Heard against the monitor. The output's buffer alone is 250 ms: a position
 // that leaves out the server's latency, or counts what was written, is off by
 // more than the median bound (after a reconnection the median has been seen
 // 0 to 5.5 ms off); a clock that stalls, jumps or drifts puts more
@@ -54,6 +57,9 @@ constexpr double kHeardWaitLimitMs = 250;   // longest a reading may wait, on a 
 // soon after it is asked to (the server's own wait is 2 s).
 constexpr double kGiveUpLimitMs = 1000;
 constexpr auto kGiveUpAfter = 200ms;
+// A client left without a processor this long (a loaded machine) plays on
+// from the server's buffer; a buffer of a few tens of ms runs dry for most of it.
+constexpr auto kStall = 150ms;
 
 // Output sample n carries n + 1: the low 15 bits on the left, the next 15 on the right.
 void FillWithSampleNumbers(int16_t* out, int samples, void* context)
@@ -70,6 +76,20 @@ void FillSlowly(int16_t* out, int samples, void* context)
 {
     FillWithSampleNumbers(out, samples, context);
     std::this_thread::sleep_for(std::chrono::duration<double>(kFillCostShare * samples / kRate));
+// Sample numbers, but the fill that follows a request stops the thread that
+// called it for kStall first: the output's own thread, as a loaded machine
+// would stop it, while the server plays on.
+struct StallingFill {
+    std::atomic<int64_t> next{0};
+    std::atomic<bool> stallNext{false};
+};
+
+void FillAfterAStall(int16_t* out, int samples, void* context)
+{
+    auto* fill = static_cast<StallingFill*>(context);
+    if (fill->stallNext.exchange(false))
+        std::this_thread::sleep_for(kStall);
+    FillWithSampleNumbers(out, samples, &fill->next);
 }
 
 // The output sample a recorded sample carries; -1 for silence.
@@ -138,6 +158,30 @@ std::vector<double> HeardErrors(const std::vector<Reading>& readings, const Moni
     return errors;
 }
 
+// The places where the sound stopped and went on: a recorded sample that
+// follows its output sample's predecessor later than the next recorded
+// sample (the server ran dry and played silence in between). A stretch the
+// recorder lost (PipeWire's layer drops a period of the monitor now and then)
+// moves the recording and the output samples on alike, or the output samples
+// further: it is not one.
+int Stops(const std::vector<int16_t>& pcm)
+{
+    const int64_t samples = static_cast<int64_t>(pcm.size()) / 2;
+    int count = 0;
+    bool sounding = false;
+    int64_t lag = 0;   // recorded sample minus output sample
+    for (int64_t k = 0; k < samples; ++k) {
+        const int64_t number = SampleNumber(pcm, k);
+        if (number < 0)
+            continue;
+        if (sounding && k - number > lag)
+            ++count;
+        lag = k - number;
+        sounding = true;
+    }
+    return count;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -174,6 +218,7 @@ protected:
         return recorder.Start(server_.PulseServer(), server_.MonitorName(), 60);
     }
 
+
     SoundServer server_{GetParam()};
     std::atomic<int64_t> next_{0};
 };
@@ -187,6 +232,9 @@ TEST_P(PulseOutputTest, HeardIsWhatReachesTheMonitor)
     const double startedMs = NowMs();
     output.Start();
     const std::vector<Reading> readings = ReadHeard(output, 4s);
+    // The output raises its own thread's priority, never its caller's (the
+    // show's drawing thread).
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER) << "the calling thread was made real-time";
     output.Close();
     recorder.Stop();
     ExpectHeardFollowsMonitor(HeardErrors(readings, recorder, startedMs + kSettleMs), server_.Name());
@@ -257,6 +305,36 @@ TEST_P(PulseOutputTest, HeardNeverWaitsLongWhenTheServerComesBack)
     std::printf("%s: the longest reading of the position took %.1f ms\n", server_.Name(), longestMs);
     EXPECT_LT(longestMs, kHeardWaitLimitMs);
 }
+
+// PipeWire's layer loses periods of the monitor's recording now and then,
+// which cannot be told from the sound stopping, so this is PulseAudio's alone.
+class StallTest : public PulseOutputTest {};
+
+TEST_P(StallTest, AStalledClientPlaysOnWithoutAGapAndItsClockNeverGoesBack)
+{
+    MonitorRecorder recorder;
+    ASSERT_TRUE(Record(recorder)) << recorder.Error();
+    StallingFill fill;
+    PulseOutput output;
+    ASSERT_TRUE(output.Open(kRate, FillAfterAStall, &fill));
+    output.Start();
+    std::vector<Reading> readings = ReadHeard(output, 1500ms);
+    fill.stallNext = true;
+    const double stalledMs = NowMs();
+    const std::vector<Reading> after = ReadHeard(output, 2500ms);
+    readings.insert(readings.end(), after.begin(), after.end());
+    output.Close();
+    recorder.Stop();
+    ASSERT_FALSE(fill.stallNext) << "the output asked for no sound after the stall was set";
+    EXPECT_EQ(Stops(recorder.Pcm()), 0) << "the sound stopped";
+    for (size_t i = 1; i < readings.size(); ++i)
+        ASSERT_GE(readings[i].heard, readings[i - 1].heard) << "reading " << i << " went backwards";
+    const double settledMs = stalledMs + std::chrono::duration<double, std::milli>(kStall).count() + kSettleMs;
+    ExpectHeardFollowsMonitor(HeardErrors(readings, recorder, settledMs), "after the stall");
+}
+
+INSTANTIATE_TEST_SUITE_P(PulseAudio, StallTest, ::testing::Values(SoundServerKind::kPulseAudio),
+                         [](const auto& info) { return SoundServerName(info.param); });
 
 // PipeWire's PulseAudio layer does not suspend a sink while a stream plays to
 // it (nor tell the stream), so this is PulseAudio's alone.

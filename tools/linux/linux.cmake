@@ -44,6 +44,7 @@ set(VORNAK_PLATFORM_FILES
     platform/audio/output_sdl.cpp
     platform/audio/output_silent.cpp
     platform/audio/sdl_audio_drivers_linux.cpp
+    platform/thread_priority_linux.cpp
 )
 set(VORNAK_PLATFORM_LIBRARIES "")
 set(VORNAK_PLATFORM_DEFINITIONS "")
