@@ -316,14 +316,19 @@ INSTANTIATE_TEST_SUITE_P(Environment, OutputChoice, ::testing::ValuesIn(kChoices
 
 // Without an audio device the track plays into a silent sink on a thread of
 // its own. The fatal exits leave with status 1 while it runs, not with an abort.
+// Where the system's output opens behind the show, the line that says there is
+// none comes from the opening's thread once SDL has refused the driver, which
+// it does at once: the exit waits a while for it, as a show would play on.
 TEST(SilentSink, AFatalExitWhileItPlaysEndsWithStatusOne)
 {
+    constexpr auto kOpeningGivesUpWithin = std::chrono::seconds(2);
     EXPECT_EXIT(
         {
             setenv("SDL_AUDIODRIVER", "nonesuch", 1);
             BASS_Init(1, 44100, 0, nullptr, nullptr);
             BASS_Start();
             PlayMusicResource(kTrackEntry, false);
+            std::this_thread::sleep_for(kOpeningGivesUpWithin);
             std::exit(1);
         },
         testing::ExitedWithCode(1), "No audio output device: playing silently");

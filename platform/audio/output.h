@@ -59,10 +59,10 @@ struct OutputOpening {
 // `noDevice` is set).
 std::unique_ptr<AudioOutput> OpenOutput(int device, int rate, AudioFill fill, void* context, bool* noDevice);
 // The system's output, or where none opens the silent sink with one
-// diagnostic line, one choice per platform: on the desktop
-// (output_opening.cpp) an output that plays at once while the system's is
-// opened on a thread of its own; in a page (output_choice_web.cpp) the
-// system's, opened here.
+// diagnostic line, one choice per platform: on Linux (output_opening.cpp) an
+// output that plays at once while the system's is opened on a thread of its
+// own (a sound server may take the connection and never answer); on Windows
+// and in a page (output_opening_at_once.cpp) the system's, opened here.
 std::unique_ptr<AudioOutput> OpenDeviceOrSink(int rate, AudioFill fill, void* context, bool* noDevice);
 // The system's output opened here, or the silent sink with one diagnostic
 // line (then `noDevice` is set).

@@ -8,10 +8,3 @@ std::unique_ptr<AudioOutput> OpenSystemOutput(int rate, AudioFill fill, void* co
 {
     return OpenWebAudioOutput(rate, fill, context);
 }
-
-// Web Audio opens at once: nothing to wait for.
-std::unique_ptr<AudioOutput> OpenDeviceOrSink(int rate, AudioFill fill, void* context, bool* noDevice)
-{
-    OutputOpening opening;
-    return OpenSystemOutputOrSink(rate, fill, context, opening, noDevice);
-}

@@ -53,6 +53,7 @@ set(VORNAK_PLATFORM_FILES
     platform/debug_output_stderr.cpp
     platform/standard_streams_posix.cpp
     platform/audio/output_choice_web.cpp
+    platform/audio/output_opening_at_once.cpp
     platform/audio/output_silent_web.cpp
     platform/audio/output_webaudio.cpp
     platform/audio/sdl_audio_drivers_any.cpp

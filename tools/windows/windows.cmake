@@ -28,7 +28,7 @@ set(VORNAK_PLATFORM_FILES
     platform/debug_output_win32.cpp
     platform/standard_streams_win32.cpp
     platform/audio/output_choice.cpp
-    platform/audio/output_opening.cpp
+    platform/audio/output_opening_at_once.cpp
     platform/audio/output_sdl.cpp
     platform/audio/output_silent.cpp
     platform/audio/sdl_audio_drivers_any.cpp
