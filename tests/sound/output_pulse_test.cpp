@@ -76,6 +76,8 @@ void FillSlowly(int16_t* out, int samples, void* context)
 {
     FillWithSampleNumbers(out, samples, context);
     std::this_thread::sleep_for(std::chrono::duration<double>(kFillCostShare * samples / kRate));
+}
+
 // Sample numbers, but the fill that follows a request stops the thread that
 // called it for kStall first: the output's own thread, as a loaded machine
 // would stop it, while the server plays on.
