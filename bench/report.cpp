@@ -880,20 +880,25 @@ constexpr const char* kSoundLoadPaths[] = {"pulse-pulseaudio", "pulse-pipewire"}
 constexpr const char* kSoundLoadConditions[] = {"quiet", "load", "compile"};
 constexpr char kSoundLoadSeries[] = "soundload.";
 
+std::string Count(double value)
+{
+    return Fixed(value, 0);
+}
+
 std::string SoundLoadCells(const Results& r, const std::string& p)
 {
     auto figure = [&](const std::string& name, const char* unit) {
         auto value = r.Number(p + name);
         return value ? Short(*value) + unit : std::string("—");
     };
-    const std::string within = r.Number(p + "events.within") ? Short(*r.Number(p + "events.within")) + " of " +
-                                                                   Short(r.Number(p + "events.expected").value_or(0))
+    const std::string within = r.Number(p + "events.within") ? Count(*r.Number(p + "events.within")) + " of " +
+                                                                   Count(r.Number(p + "events.expected").value_or(0))
                                                              : "—";
     std::string load = figure("load_average", "");
     if (r.Number(p + "load_average_end"))
         load += " → " + figure("load_average_end", "");
     return within + " | " + figure("events.median_ms", " ms") + " | " + figure("events.max_ms", " ms") + " | " +
-           figure("gaps", "") + " | " + figure("clock_step_behind_ms", " ms") + " / " +
+           (r.Number(p + "gaps") ? Count(*r.Number(p + "gaps")) : std::string("—")) + " | " + figure("clock_step_behind_ms", " ms") + " / " +
            figure("clock_step_ahead_ms", " ms") + " | " + load;
 }
 
@@ -915,7 +920,7 @@ void PrintSoundUnderLoad(const Results& r)
                 "place where the recorded sound is not the track's next samples), the largest step of the show's "
                 "clock against the wall clock between two pictures (behind / ahead), and the one-minute load "
                 "average when the show started and when it was stopped. \"before\" is the code with the 30 ms "
-                "buffer, measured by the same command.\n\n",
+                "buffer (docs/sound-load-before.txt says where its figures come from).\n\n",
                 Short(r.Number(std::string(kSoundLoadSeries) + "until_s")
                           .value_or(r.Number(std::string(kBefore) + kSoundLoadSeries + "until_s").value_or(0)))
                     .c_str());
@@ -939,7 +944,7 @@ void PrintSoundUnderLoad(const Results& r)
             continue;
         std::printf("\nEscape at a random moment of every scene (%s runs, PulseAudio), %s: from the key to the last "
                     "sound at the sink %s median, %s at most; to the window gone %s median.\n",
-                    Short(r.Number(p + "runs").value_or(0)).c_str(), code,
+                    Count(r.Number(p + "runs").value_or(0)).c_str(), code,
                     Ms(*r.Number(p + "silence_median_ms")).c_str(),
                     Ms(r.Number(p + "silence_max_ms").value_or(0)).c_str(),
                     Ms(r.Number(p + "gone_median_ms").value_or(0)).c_str());

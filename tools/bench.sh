@@ -82,7 +82,7 @@ if [ "$MODE" = sound-load ]; then
     # of its level), or goes before the notes.
     awk -v section="$WORK/section.md" '
         function put() { while ((getline line < section) > 0) print line; placed = 1 }
-        /^## Sound under load/ { put(); skipping = 1; next }
+        /^## Sound under load/ { put(); print ""; skipping = 1; next }
         skipping && /^## / { skipping = 0 }
         !placed && /^## How the figures are taken/ { put(); print "" }
         !skipping { print }
