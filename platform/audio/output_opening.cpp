@@ -5,12 +5,14 @@
 // show's clock runs from the steady clock); the output then plays on from the
 // sample the sink had reached, as a reconnection does, and the heard position
 // bends towards the output's without going back.
+#include <SDL.h>
+#include <SDL_thread.h>
+
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/audio/audio_format.h"
 #include "platform/audio/clock.h"
@@ -131,6 +133,19 @@ void OpenTheSystemsOutput(const std::shared_ptr<Opening>& o)
     Join(*o, std::move(output));
 }
 
+// The opening's thread is one of SDL's: SDL keeps state for each thread that
+// calls it (its error text), and frees it only for threads of its own.
+int OpenOnItsThread(void* data)
+{
+    const std::unique_ptr<std::shared_ptr<Opening>> owned(static_cast<std::shared_ptr<Opening>*>(data));
+    Opening& o = **owned;
+    OpenTheSystemsOutput(*owned);
+    std::lock_guard<std::mutex> guard(o.doneLock);
+    o.done = true;
+    o.doneSignal.notify_all();
+    return 0;
+}
+
 class OpeningOutput final : public AudioOutput {
 public:
     ~OpeningOutput() override { Close(); }
@@ -144,12 +159,10 @@ public:
         opening_->position = SteadyPosition(rate);
         opening_->sink = OpenSilentSink(rate, SinkFill, opening_.get());
         PrepareSdlAudioDriverChoice();
-        opener_ = std::thread([o = opening_] {
-            OpenTheSystemsOutput(o);
-            std::lock_guard<std::mutex> guard(o->doneLock);
-            o->done = true;
-            o->doneSignal.notify_all();
-        });
+        auto* shared = new std::shared_ptr<Opening>(opening_);
+        opener_ = SDL_CreateThread(OpenOnItsThread, shared);
+        if (opener_ == nullptr)
+            OpenOnItsThread(shared);
         return true;
     }
 
@@ -232,20 +245,18 @@ private:
 
     void LetTheOpeningGo()
     {
-        if (!opener_.joinable())
+        if (opener_ == nullptr)
             return;
         std::unique_lock<std::mutex> guard(opening_->doneLock);
-        if (opening_->doneSignal.wait_for(guard, kLeaveOpeningAfter, [this] { return opening_->done; })) {
-            guard.unlock();
-            opener_.join();
-        } else {
-            guard.unlock();
-            opener_.detach();
-        }
+        const bool done = opening_->doneSignal.wait_for(guard, kLeaveOpeningAfter, [this] { return opening_->done; });
+        guard.unlock();
+        if (done)
+            SDL_WaitThread(opener_, nullptr);
+        opener_ = nullptr;
     }
 
     std::shared_ptr<Opening> opening_;
-    std::thread opener_;
+    SDL_Thread* opener_ = nullptr;
 };
 
 }  // namespace
