@@ -31,8 +31,16 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
+# On Wayland SDL draws through libraries it loads at run time (Mesa's EGL
+# driver, libdecor's plugin) and unloads at exit: the blocks they leave behind
+# are then reported against modules that are gone, which no suppression can
+# name. The runs of the show on Wayland are checked for memory errors, not for
+# leaks; every other test for both.
+WAYLAND_RUNS='_wayland_|LiveWaylandSession|LiveSecondCompositor'
 echo "== test suite under the sanitizers"
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS")
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" -E "$WAYLAND_RUNS")
+echo "== the show on Wayland under the sanitizers, without the leak check"
+(cd "$BUILD" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$WAYLAND_RUNS")
 
 if [ -x "$BUILD/vornak-capture" ]; then
     echo "== the whole show captured at 25 frames per second under the sanitizers"
