@@ -1,5 +1,5 @@
 #!/bin/sh
-# The whole test suite, then a capture of the whole show at 25 frames per
+# The test suite (all but the two live runs of the whole show), then a capture of the whole show at 25 frames per
 # second, built with AddressSanitizer, UndefinedBehaviorSanitizer and leak
 # checking (build-asan/). Any report fails: every sanitizer error halts the
 # process with a non-zero status, and a leak found at exit does the same.
@@ -37,8 +37,13 @@ cmake --build "$BUILD" -j "$JOBS"
 # name. The runs of the show on Wayland are checked for memory errors, not for
 # leaks; every other test for both.
 WAYLAND_RUNS='_wayland_|LiveWaylandSession|LiveSecondCompositor'
+# The two runs of the live show to its end (four and a half minutes of real
+# time each, and the same passes as every other live run) stay out: the whole
+# show is captured under the sanitizers below, and its end is reached by the
+# live runs of the unsanitized suite.
+WHOLE_SHOW_RUNS='^Live\.PlaysToItsEndByItself$|^LiveEndings\.StoppedOverTheEndOfTheTrack'
 echo "== test suite under the sanitizers"
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" -E "$WAYLAND_RUNS")
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" -E "$WAYLAND_RUNS|$WHOLE_SHOW_RUNS")
 echo "== the show on Wayland under the sanitizers, without the leak check"
 (cd "$BUILD" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$WAYLAND_RUNS")
 
