@@ -23,6 +23,8 @@ constexpr Kit kKit[kInstrumentCount] = {
     {LargeDrumHits, static_cast<int>(std::size(LargeDrumHits))},
 };
 
+constexpr double kBeforeTheKit = 1;  // s of the scene before the drums'
+
 constexpr int kSceneEnds[] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258};
 
 std::string Name(const char* what, double seconds)
@@ -52,9 +54,11 @@ std::vector<ShowEvent> Choreography(double untilSeconds)
         previousBeatEnd = std::max<double>(kSpiralEnd, beat + kBeatShakeSeconds);
     }
     // Drum hits by start: the instruments starting together, and since when all of them have rested.
+    // Before the drums' scene the kit is not on screen: the hits on its first
+    // picture are looked for from the scene before, not from their own moment.
     std::map<float, ShowEvent> hits;
     for (int i = 0; i < kInstrumentCount; ++i) {
-        double restedSince = kDrumsStart;
+        double restedSince = kDrumsStart - kBeforeTheKit;
         for (int h = 0; h < kKit[i].count; ++h) {
             const TimeWindow& hit = kKit[i].hits[h];
             auto [at, fresh] = hits.try_emplace(hit.start, ShowEvent{EventKind::kDrumHit, kDrumsStart + hit.start,

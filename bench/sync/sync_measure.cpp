@@ -621,7 +621,8 @@ void PrintClockSteps(const std::string& prefix, const std::vector<ClockRead>& re
 }
 
 // What a run recorded, for looking into a figure: the sound as raw 16-bit
-// stereo, the matched blocks and every picture's findings.
+// stereo, the matched blocks, the show's clock reads and every picture's
+// findings.
 void Dump(const std::string& folder, const std::string& prefix, const Run& run, const TrackMatch& match)
 {
     if (folder.empty())
@@ -644,6 +645,11 @@ void Dump(const std::string& folder, const std::string& prefix, const Run& run, 
             std::fprintf(out, "reading %.3f %.3f %lld\n", r.monotonicMs, r.streamMs, static_cast<long long>(r.samplesRead));
         for (const auto& a : run.recorder.Arrivals())
             std::fprintf(out, "arrival %.3f %lld\n", a.monotonicMs, static_cast<long long>(a.endSample));
+        std::fclose(out);
+    }
+    if (FILE* out = std::fopen((base + "clock.txt").c_str(), "w")) {
+        for (const ClockRead& r : run.clock)
+            std::fprintf(out, "%.3f %.6f\n", r.atMs, r.musicSeconds);
         std::fclose(out);
     }
     if (FILE* out = std::fopen((base + "pictures.txt").c_str(), "w")) {
