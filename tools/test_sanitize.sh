@@ -1,8 +1,9 @@
 #!/bin/sh
 # The test suite (all but the two live runs of the whole show), then a
 # capture of the whole show at 25 frames per second, built with
-# AddressSanitizer, UndefinedBehaviorSanitizer and leak checking (build-asan/). Any report fails: every sanitizer error halts the
-# process with a non-zero status, and a leak found at exit does the same.
+# AddressSanitizer, UndefinedBehaviorSanitizer and leak checking
+# (build-asan/). Any report fails: every sanitizer error halts the process
+# with a non-zero status, and a leak found at exit does the same.
 #
 #   sh tools/test_sanitize.sh
 #
