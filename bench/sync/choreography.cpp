@@ -23,7 +23,7 @@ constexpr Kit kKit[kInstrumentCount] = {
     {LargeDrumHits, static_cast<int>(std::size(LargeDrumHits))},
 };
 
-constexpr double kBeforeTheKit = 1;  // s of the scene before the drums'
+constexpr double kSceneBefore = 1;  // s of the scene before the drums' or the piano's
 
 constexpr int kSceneEnds[] = {31, 41, 62, 72, 82, 124, 134, 155, 165, 186, 196, 227, 238, 258};
 
@@ -55,10 +55,11 @@ std::vector<ShowEvent> Choreography(double untilSeconds)
     }
     // Drum hits by start: the instruments starting together, and since when all of them have rested.
     // Before the drums' scene the kit is not on screen: the hits on its first
-    // picture are looked for from the scene before, not from their own moment.
+    // picture are looked for from the scene before, not from their own moment
+    // (the show may put that picture up before the hit is heard).
     std::map<float, ShowEvent> hits;
     for (int i = 0; i < kInstrumentCount; ++i) {
-        double restedSince = kDrumsStart - kBeforeTheKit;
+        double restedSince = kDrumsStart - kSceneBefore;
         for (int h = 0; h < kKit[i].count; ++h) {
             const TimeWindow& hit = kKit[i].hits[h];
             auto [at, fresh] = hits.try_emplace(hit.start, ShowEvent{EventKind::kDrumHit, kDrumsStart + hit.start,
@@ -70,7 +71,7 @@ std::vector<ShowEvent> Choreography(double untilSeconds)
     }
     for (const auto& [start, e] : hits)
         events.push_back(e);
-    double stepBefore = kPianoStart;
+    double stepBefore = kPianoStart - kSceneBefore;  // the first step, as the first hits
     for (const MelodyStep& s : Melody) {
         ShowEvent e{EventKind::kPianoStep, kPianoStart + s.start, Name("piano", kPianoStart + s.start)};
         e.litKeys = KeyBit(s.first) | KeyBit(s.second);
