@@ -1,7 +1,8 @@
 // The heard position built from what outputs tell, on fake times: the steady
 // position that follows an output's estimates, the block clock of an output
-// that pulls whole blocks (late callbacks, bursts), and the slewed delay of
-// the moment of display.
+// that pulls whole blocks (late callbacks, bursts), a sound server's timing
+// reports (stray ones, real stops), and the slewed delay of the moment of
+// display.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,35 +139,115 @@ TEST(SteadyPosition, AReadingFromBeforeTheLastGivesTheLastPosition)
     EXPECT_EQ(position.Follow(AtMs(50), 50 * kSamplesPerMs, true, 1e18), later);
 }
 
-// A sound server times a stream in microseconds from its first sample. Read
-// as milliseconds (or as seconds) the position would run a thousand times too
-// fast (or slow); at another rate than the stream's, it drifts.
-struct StreamTimeCase {
+// A server's report: what its sink has taken of the stream, less what the
+// sink holds in front of the speaker, counted from the stream's first output
+// sample. Read without the sink's latency the sound would be late by it
+// (a Bluetooth headset's 200 ms); the latency is microseconds, not samples.
+struct ReportCase {
     const char* name;
-    int64_t base;        // samples
-    uint64_t timeUs;
-    int rate;            // Hz
+    int64_t base;          // samples
+    int64_t read;          // samples
+    uint64_t sinkLatencyUs;
+    int rate;              // Hz
     double sample;
 };
 
-class StreamTimeToSample : public ::testing::TestWithParam<StreamTimeCase> {};
+class ReportToSample : public ::testing::TestWithParam<ReportCase> {};
 
-TEST_P(StreamTimeToSample, CountsFromTheStreamsFirstSample)
+TEST_P(ReportToSample, IsWhatTheSinkTookLessWhatItHolds)
 {
-    const StreamTimeCase c = GetParam();
-    EXPECT_NEAR(StreamSample(c.base, c.timeUs, c.rate), c.sample, 1e-6);
+    const ReportCase c = GetParam();
+    EXPECT_NEAR(ReportedSample(c.base, c.read, c.sinkLatencyUs, c.rate), c.sample, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Times, StreamTimeToSample,
-    ::testing::Values(StreamTimeCase{"AtItsStart", 0, 0, kRate, 0},
-                      StreamTimeCase{"OneSecond", 0, 1000000, kRate, 44100},
-                      StreamTimeCase{"OneMillisecond", 0, 1000, kRate, 44.1},
-                      StreamTimeCase{"TwentyTwoMilliseconds", 0, 22675, kRate, 999.9675},
-                      StreamTimeCase{"AfterAReconnection", 1323000, 2500000, kRate, 1323000 + 110250},
-                      StreamTimeCase{"WholeShow", 0, 263350000, kRate, 263.35 * 44100},
-                      StreamTimeCase{"AnotherRate", 480, 10000, 48000, 480 + 480}),
+    Reports, ReportToSample,
+    ::testing::Values(ReportCase{"AtItsStart", 0, 0, 0, kRate, 0},
+                      ReportCase{"NoSinkLatency", 0, 44100, 0, kRate, 44100},
+                      ReportCase{"SinkLatency10ms", 0, 44100, 10000, kRate, 44100 - 441},
+                      ReportCase{"BluetoothHeadset", 0, 441000, 200000, kRate, 441000 - 8820},
+                      ReportCase{"AfterAReconnection", 1323000, 110250, 20000, kRate, 1323000 + 110250 - 882},
+                      ReportCase{"NotBeforeTheStreamsFirstSample", 1323000, 100, 20000, kRate, 1323000},
+                      ReportCase{"AnotherRate", 480, 4800, 10000, 48000, 480 + 4800 - 480}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Reports every 25 ms of a stream that plays on time, within a millisecond,
+// but one in seven off by 30 ms (the server's graph ran a period late, or a
+// reply waited): read every millisecond, the estimate stays within a few ms
+// of the truth. Following the latest report, it would jump by 30.
+TEST(ReportedPosition, AStrayReportMovesTheEstimateLittle)
+{
+    for (int seed : {1, 2, 3}) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> jitter(-1, 1);
+        ReportedPosition reported(kRate);
+        double worstMs = 0;
+        for (int ms = 0, reports = 0; ms <= 4000; ++ms) {
+            if (ms % 25 == 0) {
+                ++reports;
+                const double strayMs = reports % 7 == 0 ? (reports % 14 == 0 ? 30 : -30) : jitter(random);
+                reported.OnReport(AtMs(ms), (ms + strayMs) * kSamplesPerMs, true);
+            }
+            double sample = 0;
+            ASSERT_TRUE(reported.Estimate(AtMs(ms), true, &sample));
+            if (ms >= 25 * static_cast<int>(ReportedPosition::kWindowReports))
+                worstMs = std::max(worstMs, std::abs(sample / kSamplesPerMs - ms));
+        }
+        EXPECT_LT(worstMs, 3.0) << "seed " << seed;
+    }
+}
+
+// The sound stops for 70 ms (the server's graph missed its periods) and plays
+// on from where it stopped: the estimate follows within a few reports.
+TEST(ReportedPosition, FollowsTheSoundWhenItReallyFallsBehind)
+{
+    constexpr double kStopMs = 70;
+    ReportedPosition reported(kRate);
+    auto truthMs = [&](int ms) { return ms < 1000 ? ms : std::max(1000.0, ms - kStopMs); };
+    for (int ms = 0; ms <= 1400; ms += 25)
+        reported.OnReport(AtMs(ms), truthMs(ms) * kSamplesPerMs, true);
+    double sample = 0;
+    ASSERT_TRUE(reported.Estimate(AtMs(1400), true, &sample));
+    EXPECT_NEAR(sample / kSamplesPerMs, truthMs(1400), 1.0);
+}
+
+// Corked, suspended or run dry: the report's sample holds, read as long after
+// it as it may be, and reports of the sound playing again start afresh.
+TEST(ReportedPosition, StandsStillWhileTheServerSaysTheSoundDoes)
+{
+    ReportedPosition reported(kRate);
+    for (int ms = 0; ms <= 500; ms += 25)
+        reported.OnReport(AtMs(ms), ms * kSamplesPerMs, true);
+    reported.OnReport(AtMs(525), 520 * kSamplesPerMs, false);
+    double sample = 0;
+    ASSERT_TRUE(reported.Estimate(AtMs(2000), true, &sample));
+    EXPECT_DOUBLE_EQ(sample, 520 * kSamplesPerMs);
+    reported.OnReport(AtMs(3000), 520 * kSamplesPerMs, true);
+    ASSERT_TRUE(reported.Estimate(AtMs(3100), true, &sample));
+    EXPECT_NEAR(sample / kSamplesPerMs, 620, 1e-6) << "an origin from before the stop was kept";
+}
+
+// Between reports, an output that knows its sound stopped (corked) does not
+// run the estimate on.
+TEST(ReportedPosition, AnOutputThatKnowsItsSoundStoppedHoldsTheLastReport)
+{
+    ReportedPosition reported(kRate);
+    reported.OnReport(AtMs(100), 100 * kSamplesPerMs, true);
+    double sample = 0;
+    ASSERT_TRUE(reported.Estimate(AtMs(120), false, &sample));
+    EXPECT_DOUBLE_EQ(sample, 100 * kSamplesPerMs);
+}
+
+TEST(ReportedPosition, NothingIsKnownBeforeTheFirstReportOrAfterANewStream)
+{
+    ReportedPosition reported(kRate);
+    double sample = 0;
+    EXPECT_FALSE(reported.Estimate(AtMs(5), true, &sample));
+    reported.OnReport(AtMs(10), 441, true);
+    EXPECT_TRUE(reported.Estimate(AtMs(15), true, &sample));
+    reported.Forget();
+    EXPECT_FALSE(reported.Estimate(AtMs(20), true, &sample));
+}
 
 // Where a new stream starts after the server came back: where the position
 // running on without it will be when the stream's first sample is heard,

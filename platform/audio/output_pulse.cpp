@@ -15,6 +15,8 @@ constexpr int kSkipChunkSamples = 1024;
 constexpr auto kOpenPoll = std::chrono::milliseconds(2);
 constexpr pa_usec_t kUsPerMs = 1000;
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+// A report older than this was stamped before a step of the wall clock.
+constexpr pa_usec_t kLongestReportAgeUs = 500 * kUsPerMs;
 
 double Seconds(AudioClock::duration d)
 {
@@ -90,6 +92,56 @@ void PulseOutput::OnKeepUpTime(pa_mainloop_api* api, pa_time_event* event, const
     api->time_restart(event, &at);
 }
 
+// Asks for the stream's timing every kTimingPeriod, one question at a time.
+void PulseOutput::OnTimingTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    out->AskTiming();
+    struct timeval at;
+    pa_gettimeofday(&at);
+    pa_timeval_add(&at, static_cast<pa_usec_t>(kTimingPeriod.count()) * kUsPerMs);
+    api->time_restart(event, &at);
+}
+
+void PulseOutput::OnTiming(pa_stream* stream, int success, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    if (success && stream == out->stream_ && !out->closing_)
+        out->NoteTiming();
+}
+
+void PulseOutput::AskTiming()
+{
+    if (timingAsked_ != nullptr) {
+        if (pa_operation_get_state(timingAsked_) == PA_OPERATION_RUNNING)
+            return;
+        pa_operation_unref(timingAsked_);
+        timingAsked_ = nullptr;
+    }
+    if (!closing_ && ready_ && stream_ != nullptr)
+        timingAsked_ = pa_stream_update_timing_info(stream_, OnTiming, this);
+}
+
+// The report's moment is the server's wall clock when it took its indices:
+// on the steady clock, that long before now.
+void PulseOutput::NoteTiming()
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->read_index_corrupt || !written_)
+        return;
+    const auto now = AudioClock::now();
+    struct timeval wallNow;
+    pa_gettimeofday(&wallNow);
+    const pa_usec_t ageUs = pa_timeval_cmp(&wallNow, &timing->timestamp) > 0
+                                ? std::min<pa_usec_t>(pa_timeval_diff(&wallNow, &timing->timestamp), kLongestReportAgeUs)
+                                : 0;
+    const double sample =
+        ReportedSample(streamBase_, timing->read_index / static_cast<int64_t>(kBytesPerSample), timing->sink_usec, rate_);
+    reported_->OnReport(now - std::chrono::microseconds(ageUs), sample, timing->playing != 0 && StreamPlaying());
+    if (timing->sink_usec > 0)
+        sinkLatencyUs_ = timing->sink_usec;
+}
+
 // On the mainloop's thread (or under its lock): a fresh context to the server.
 bool PulseOutput::Connect()
 {
@@ -108,6 +160,7 @@ void PulseOutput::CreateStream()
 {
     written_ = false;
     streamBase_ = pulled_;
+    reported_->Forget();
     const pa_sample_spec spec = {PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), kChannels};
     stream_ = pa_stream_new(context_, "VORNAK", &spec, nullptr);
     if (stream_ == nullptr) {
@@ -128,7 +181,7 @@ void PulseOutput::CreateStream()
     // kRefill has played, and PipeWire's layer then runs the stream at that
     // period instead of at the buffer's depth, whose long periods disturb the
     // timing of every stream on the sink.
-    int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS;
+    int flags = PA_STREAM_EARLY_REQUESTS;
     if (!started_)
         flags |= PA_STREAM_START_CORKED;
     if (pa_stream_connect_playback(stream_, nullptr, &attr, static_cast<pa_stream_flags_t>(flags), nullptr,
@@ -175,6 +228,7 @@ void PulseOutput::StartStream()
     if (away_ && position_ != nullptr)
         SkipTo(ResumedStreamStart(AwayEstimate(AudioClock::now()), sinkLatencyUs_, rate_));
     streamBase_ = pulled_;
+    reported_->Forget();
 }
 
 void PulseOutput::NoteSinkLatency()
@@ -243,6 +297,11 @@ void PulseOutput::Silence()
 void PulseOutput::Drop()
 {
     Silence();
+    if (timingAsked_ != nullptr) {
+        pa_operation_cancel(timingAsked_);
+        pa_operation_unref(timingAsked_);
+        timingAsked_ = nullptr;
+    }
     if (stream_ != nullptr) {
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
@@ -268,6 +327,7 @@ bool PulseOutput::Open(int rate, AudioFill fill, void* context, OutputOpening& o
     rate_ = rate;
     fill_ = fill;
     fillContext_ = context;
+    reported_ = std::make_unique<ReportedPosition>(rate);
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr)
         return false;
@@ -283,9 +343,10 @@ bool PulseOutput::Open(int rate, AudioFill fill, void* context, OutputOpening& o
         opening.serverSilent = true;
     ok = ok && ready_;
     opened_ = ok;
-    if (ok)
+    if (ok) {
         position_ = std::make_unique<SteadyPosition>(rate);
-    else {
+        StartTimingQuestions();
+    } else {
         closing_ = true;
         Drop();
     }
@@ -297,6 +358,14 @@ bool PulseOutput::Open(int rate, AudioFill fill, void* context, OutputOpening& o
         closing_ = failed_ = false;
     }
     return ok;
+}
+
+void PulseOutput::StartTimingQuestions()
+{
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    struct timeval at;
+    pa_gettimeofday(&at);
+    timing_ = api->time_new(api, &at, OnTimingTime, this);
 }
 
 void PulseOutput::Start()
@@ -330,7 +399,7 @@ void PulseOutput::Close()
     pa_threaded_mainloop_lock(loop_);
     closing_ = true;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-    for (pa_time_event** timer : {&reconnect_, &keepUp_}) {
+    for (pa_time_event** timer : {&reconnect_, &keepUp_, &timing_}) {
         if (*timer != nullptr)
             api->time_free(*timer);
         *timer = nullptr;
@@ -350,18 +419,11 @@ bool PulseOutput::StreamPlaying() const
            pa_stream_is_corked(stream_) == 0;
 }
 
-// The sample at the speaker at `now` by the server's timing of the current
-// stream; false while the stream has no timing yet.
+// The sample at the speaker at `now` by the server's latest reports on the
+// current stream; false while it has none.
 bool PulseOutput::StreamEstimate(AudioClock::time_point now, double* sample) const
 {
-    pa_usec_t streamUs = 0;
-    if (!ready_ || pa_stream_get_time(stream_, &streamUs) < 0)
-        return false;
-    const auto read = AudioClock::now();
-    *sample = StreamSample(streamBase_, streamUs, rate_);
-    if (StreamPlaying())
-        *sample += Seconds(now - read) * rate_;
-    return true;
+    return ready_ && reported_->Estimate(now, StreamPlaying(), sample);
 }
 
 // While the server is away: where the position was when it went, run on.

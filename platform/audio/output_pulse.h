@@ -1,8 +1,8 @@
 // The sound server's own client library as an audio output: a libpulse
 // stream (PulseAudio, or PipeWire's PulseAudio layer) with a deep buffer,
-// whose heard position is the server's timing of the stream: the sample
-// leaving the speakers now, the server's and the device's latency included
-// (a Bluetooth headset's too). When the server goes away the position runs
+// whose heard position is the server's timing of the stream, asked for every
+// kTimingPeriod: the sample leaving the speakers now, the server's and the
+// device's latency included (a Bluetooth headset's too). When the server goes away the position runs
 // on with the steady clock and the output connects again every
 // kReconnectPeriod; the sound resumes at the position the show has reached.
 // While the sink is suspended the position stands still, as the sound does.
@@ -17,6 +17,7 @@
 
 #include "platform/audio/clock.h"
 #include "platform/audio/output.h"
+#include "platform/audio/stream_timing.h"
 
 class PulseOutput final : public AudioOutput {
 public:
@@ -35,6 +36,9 @@ public:
     // position waits for the mainloop, which must not spend the whole outage's
     // decoding in one go when the server comes back.
     static constexpr std::chrono::milliseconds kKeepUpPeriod{50};
+    // The server is asked for its timing of the stream this often: the
+    // position follows the latest few reports (ReportedPosition).
+    static constexpr std::chrono::milliseconds kTimingPeriod{25};
 
     PulseOutput() = default;
     ~PulseOutput() override { Close(); }
@@ -59,12 +63,17 @@ private:
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
     static void OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void OnKeepUpTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void OnTimingTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void OnTiming(pa_stream* stream, int success, void* self);
 
     bool Connect();
     void CreateStream();
     void Write(size_t bytes);
     void StartStream();
     void NoteSinkLatency();
+    void StartTimingQuestions();
+    void AskTiming();
+    void NoteTiming();
     void Lost();
     void Silence();
     void Drop();
@@ -79,6 +88,8 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* reconnect_ = nullptr;
     pa_time_event* keepUp_ = nullptr;
+    pa_time_event* timing_ = nullptr;
+    pa_operation* timingAsked_ = nullptr;
     int rate_ = 0;
     AudioFill fill_ = nullptr;
     void* fillContext_ = nullptr;
@@ -99,5 +110,6 @@ private:
     bool read_ = false;
     double lastPosition_ = 0;
     AudioClock::time_point lastReadAt_{};
+    std::unique_ptr<ReportedPosition> reported_;
     std::unique_ptr<SteadyPosition> position_;
 };

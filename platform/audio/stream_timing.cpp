@@ -1,6 +1,10 @@
 #include "platform/audio/stream_timing.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#include "platform/median.h"
 
 namespace {
 
@@ -11,14 +15,48 @@ double UsToSamples(uint64_t us, int rate)
     return static_cast<double>(us) * rate / kUsPerSecond;
 }
 
+double SecondsOf(AudioClock::time_point t)
+{
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
 }  // namespace
 
-double StreamSample(int64_t streamBaseSamples, uint64_t streamTimeUs, int rate)
+double ReportedSample(int64_t streamBaseSamples, int64_t readSamples, uint64_t sinkLatencyUs, int rate)
 {
-    return static_cast<double>(streamBaseSamples) + UsToSamples(streamTimeUs, rate);
+    const double played = static_cast<double>(readSamples) - UsToSamples(sinkLatencyUs, rate);
+    return static_cast<double>(streamBaseSamples) + std::max(0.0, played);
 }
 
 int64_t ResumedStreamStart(double awaySamples, uint64_t sinkLatencyUs, int rate)
 {
     return std::llround(awaySamples + UsToSamples(sinkLatencyUs, rate));
+}
+
+void ReportedPosition::OnReport(AudioClock::time_point at, double sample, bool playing)
+{
+    known_ = true;
+    playing_ = playing;
+    lastSample_ = sample;
+    if (!playing) {
+        origins_.clear();
+        return;
+    }
+    origins_.push_back(SecondsOf(at) - sample / rate_);
+    while (origins_.size() > kWindowReports)
+        origins_.pop_front();
+}
+
+void ReportedPosition::Forget()
+{
+    known_ = playing_ = false;
+    origins_.clear();
+}
+
+bool ReportedPosition::Estimate(AudioClock::time_point now, bool running, double* sample) const
+{
+    if (!known_)
+        return false;
+    *sample = running && playing_ ? (SecondsOf(now) - Median(origins_)) * rate_ : lastSample_;
+    return true;
 }

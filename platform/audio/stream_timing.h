@@ -1,14 +1,18 @@
-// The arithmetic between a sound server's timing of a stream and the output's
-// samples, kept apart from the server's library so that it can be checked on
-// its own: a stream's time counts from its first sample, in microseconds.
+// The arithmetic between a sound server's timing reports of a stream and the
+// output's samples, kept apart from the server's library so that it can be
+// checked on its own.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
-// The output sample at the speaker when the stream whose first sample is
-// output sample `streamBaseSamples` has played for `streamTimeUs`
-// microseconds at `rate` Hz.
-double StreamSample(int64_t streamBaseSamples, uint64_t streamTimeUs, int rate);
+#include "platform/audio/output.h"
+
+// The output sample at the speaker when a server reports that the stream
+// whose first sample is output sample `streamBaseSamples` has had
+// `readSamples` taken by its sink, which holds `sinkLatencyUs` microseconds of
+// sound in front of the speaker. Never before the stream's first sample.
+double ReportedSample(int64_t streamBaseSamples, int64_t readSamples, uint64_t sinkLatencyUs, int rate);
 
 // The output sample a new stream (after the server came back) starts with,
 // when its first block is written while the position running on without the
@@ -17,3 +21,35 @@ double StreamSample(int64_t streamBaseSamples, uint64_t streamTimeUs, int rate);
 // the sink's latency (`sinkLatencyUs`, microseconds): the start is where the
 // position will be then.
 int64_t ResumedStreamStart(double awaySamples, uint64_t sinkLatencyUs, int rate);
+
+// The sample at the speaker between a server's timing reports. A single report
+// strays by up to a period of the server's (PipeWire's layer counts whole
+// periods, and runs late when its graph misses one), and libpulse's own
+// interpolation, fitting a rate to reports that come seconds apart, strays
+// further. Asked for often, the estimate is the median, over the last
+// kWindowReports, of when sample 0 would have been heard had the sound run at
+// the nominal rate, run on to now: one stray report moves nothing, a real stop
+// in the sound is followed within a few reports. A report that says the sound
+// stands still (corked, suspended, run dry) holds the estimate at its sample
+// until reports say it plays again.
+class ReportedPosition {
+public:
+    static constexpr size_t kWindowReports = 5;
+
+    explicit ReportedPosition(int rate) : rate_(rate) {}
+
+    // `sample` was at the speaker at `at`.
+    void OnReport(AudioClock::time_point at, double sample, bool playing);
+    // A new stream: the reports so far say nothing of it.
+    void Forget();
+    // False before the first report. While the sound is known to stand still
+    // (`running` false), the last report's sample.
+    bool Estimate(AudioClock::time_point now, bool running, double* sample) const;
+
+private:
+    int rate_;
+    bool known_ = false;
+    bool playing_ = false;
+    double lastSample_ = 0;
+    std::deque<double> origins_;   // per report: the steady clock's seconds at which sample 0 was heard
+};
