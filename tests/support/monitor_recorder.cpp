@@ -18,6 +18,8 @@ constexpr auto kConnectLimit = std::chrono::seconds(10);
 constexpr auto kFirstSoundLimit = std::chrono::seconds(5);  // the null sink's two seconds ahead, and more
 constexpr double kMsPerUs = 1e-3;
 constexpr int kRecorderPriority = 5;                 // SCHED_FIFO, below the sound servers' own threads
+constexpr pa_usec_t kTimingPeriodUs = 25000;         // the server is asked for its timing this often
+constexpr double kLongestReportAgeMs = 500;          // older: stamped before a step of the wall clock
 
 }  // namespace
 
@@ -60,8 +62,60 @@ void MonitorRecorder::OnRead(pa_stream*, size_t, void* self)
     recorder->Read();
 }
 
-// On the mainloop's thread: takes every fragment there is, notes its arrival
-// and the server's timing of the stream at that moment.
+void MonitorRecorder::OnTimingTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* recorder = static_cast<MonitorRecorder*>(self);
+    recorder->AskTiming();
+    struct timeval at;
+    pa_gettimeofday(&at);
+    pa_timeval_add(&at, kTimingPeriodUs);
+    api->time_restart(event, &at);
+}
+
+void MonitorRecorder::OnTiming(pa_stream*, int success, void* self)
+{
+    if (success)
+        static_cast<MonitorRecorder*>(self)->NoteTiming();
+}
+
+void MonitorRecorder::AskTiming()
+{
+    if (timingAsked_ != nullptr) {
+        if (pa_operation_get_state(timingAsked_) == PA_OPERATION_RUNNING)
+            return;
+        pa_operation_unref(timingAsked_);
+        timingAsked_ = nullptr;
+    }
+    if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY)
+        timingAsked_ = pa_stream_update_timing_info(stream_, OnTiming, this);
+}
+
+// A report of the server's: when it took its indices (its wall clock, on the
+// monotonic clock that long before now), the stream's time being captured
+// then: what it had written to the stream, and what the source and the sink
+// it monitors still held. libpulse's own interpolation between reports is
+// left out: fitting a rate to reports seconds apart, it strays by tens of ms
+// on PipeWire's layer.
+void MonitorRecorder::NoteTiming()
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->write_index_corrupt)
+        return;
+    struct timeval wallNow;
+    pa_gettimeofday(&wallNow);
+    const double nowMs = MonotonicNowMs();
+    const double ageMs = pa_timeval_cmp(&wallNow, &timing->timestamp) > 0
+                             ? std::min(kLongestReportAgeMs,
+                                        static_cast<double>(pa_timeval_diff(&wallNow, &timing->timestamp)) * kMsPerUs)
+                             : 0;
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    const double writtenMs = static_cast<double>(pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(0, timing->write_index)), spec)) * kMsPerUs;
+    const double streamMs = std::max(0.0, writtenMs + static_cast<double>(timing->source_usec) * kMsPerUs -
+                                              static_cast<double>(timing->sink_usec) * kMsPerUs);
+    readings_.push_back({nowMs - ageMs, streamMs, Samples()});
+}
+
+// On the mainloop's thread: takes every fragment there is and notes its arrival.
 void MonitorRecorder::Read()
 {
     while (pa_stream_readable_size(stream_) > 0) {
@@ -82,12 +136,6 @@ void MonitorRecorder::Read()
         }
         pa_stream_drop(stream_);
         arrivals_.push_back({Samples(), arrived});
-    }
-    pa_usec_t streamUs = 0;
-    const double before = MonotonicNowMs();
-    if (pa_stream_get_time(stream_, &streamUs) == 0) {
-        const double after = MonotonicNowMs();
-        readings_.push_back({(before + after) / 2, static_cast<double>(streamUs) * kMsPerUs, Samples()});
     }
 }
 
@@ -142,8 +190,7 @@ bool MonitorRecorder::Start(const std::string& server, const std::string& source
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragmentMs) * 1000, &spec));
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     bool ok = pa_stream_connect_record(stream_, source.c_str(), &attr, flags) == 0;
     while (ok && pa_stream_get_state(stream_) != PA_STREAM_READY) {
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || std::chrono::steady_clock::now() > deadline) {
@@ -151,6 +198,12 @@ bool MonitorRecorder::Start(const std::string& server, const std::string& source
             break;
         }
         pa_threaded_mainloop_wait(loop_);
+    }
+    if (ok) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        struct timeval at;
+        pa_gettimeofday(&at);
+        timing_ = api->time_new(api, &at, OnTimingTime, this);
     }
     // PulseAudio's null sink renders up to two seconds ahead while nobody
     // asks for less, and sends the monitor nothing new until that is played:
@@ -177,6 +230,16 @@ void MonitorRecorder::Release()
 {
     if (loop_ != nullptr)
         pa_threaded_mainloop_stop(loop_);
+    if (timing_ != nullptr) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        api->time_free(timing_);
+        timing_ = nullptr;
+    }
+    if (timingAsked_ != nullptr) {
+        pa_operation_cancel(timingAsked_);
+        pa_operation_unref(timingAsked_);
+        timingAsked_ = nullptr;
+    }
     if (stream_ != nullptr) {
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);

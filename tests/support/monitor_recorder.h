@@ -62,7 +62,7 @@ public:
 
     struct Reading {
         double monotonicMs;
-        double streamMs;     // pa_stream_get_time at that moment
+        double streamMs;     // the stream's time being captured at that moment, by the server's report
         int64_t samplesRead;  // by then
     };
     struct Arrival {
@@ -77,14 +77,20 @@ private:
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);
+    static void OnTimingTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void OnTiming(pa_stream* stream, int success, void* self);
     static void OnSinkInput(pa_context* context, const pa_sink_input_info* info, int eol, void* self);
     void Read();
+    void AskTiming();
+    void NoteTiming();
     void Fit();
     void Release();
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
+    pa_time_event* timing_ = nullptr;
+    pa_operation* timingAsked_ = nullptr;
     std::string source_;
     std::string error_;
     std::vector<int16_t> pcm_;
