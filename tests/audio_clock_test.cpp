@@ -197,6 +197,29 @@ TEST(ReportedPosition, AStrayReportMovesTheEstimateLittle)
     }
 }
 
+// A server that runs in 10 ms periods takes each period's sound at its start
+// and reports it taken until the next; asked every 23 ms (so at every phase
+// of its period), the estimate stays within 3.5 ms of the sound. A median of
+// the reports is half a period, 5 ms, ahead.
+TEST(ReportedPosition, AServerThatCountsWholePeriodsIsNotFollowedAhead)
+{
+    constexpr int kPeriodMs = 10;
+    ReportedPosition reported(kRate);
+    double worstMs = 0;
+    for (int ms = 0, nextReportMs = 0; ms <= 3000; ++ms) {
+        if (ms == nextReportMs) {
+            const int takenMs = (ms / kPeriodMs + 1) * kPeriodMs;
+            reported.OnReport(AtMs(ms), takenMs * kSamplesPerMs, true);
+            nextReportMs += 23;
+        }
+        double sample = 0;
+        ASSERT_TRUE(reported.Estimate(AtMs(ms), true, &sample));
+        if (ms >= 23 * static_cast<int>(ReportedPosition::kWindowReports))
+            worstMs = std::max(worstMs, std::abs(sample / kSamplesPerMs - ms));
+    }
+    EXPECT_LT(worstMs, 3.5);
+}
+
 // The sound stops for 70 ms (the server's graph missed its periods) and plays
 // on from where it stopped: the estimate follows within a few reports.
 TEST(ReportedPosition, FollowsTheSoundWhenItReallyFallsBehind)

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-
-#include "platform/median.h"
+#include <vector>
 
 namespace {
 
@@ -18,6 +17,14 @@ double UsToSamples(uint64_t us, int rate)
 double SecondsOf(AudioClock::time_point t)
 {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+// The second largest of `values` (the only one, when there is one).
+double SecondLatest(const std::deque<double>& values)
+{
+    std::vector<double> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() >= 2 ? sorted.size() - 2 : 0];
 }
 
 }  // namespace
@@ -57,6 +64,6 @@ bool ReportedPosition::Estimate(AudioClock::time_point now, bool running, double
 {
     if (!known_)
         return false;
-    *sample = running && playing_ ? (SecondsOf(now) - Median(origins_)) * rate_ : lastSample_;
+    *sample = running && playing_ ? (SecondsOf(now) - SecondLatest(origins_)) * rate_ : lastSample_;
     return true;
 }

@@ -22,19 +22,22 @@ double ReportedSample(int64_t streamBaseSamples, int64_t readSamples, uint64_t s
 // position will be then.
 int64_t ResumedStreamStart(double awaySamples, uint64_t sinkLatencyUs, int rate);
 
-// The sample at the speaker between a server's timing reports. A single report
-// strays by up to a period of the server's (PipeWire's layer counts whole
-// periods, and runs late when its graph misses one), and libpulse's own
-// interpolation, fitting a rate to reports that come seconds apart, strays
-// further. Asked for often, the estimate is the median, over the last
-// kWindowReports, of when sample 0 would have been heard had the sound run at
-// the nominal rate, run on to now: one stray report moves nothing, a real stop
-// in the sound is followed within a few reports. A report that says the sound
-// stands still (corked, suspended, run dry) holds the estimate at its sample
-// until reports say it plays again.
+// The sample at the speaker between a server's timing reports. A server that
+// runs in periods (PipeWire's layer) takes a whole period of the stream at
+// the period's start and reports that much taken until the next, though it
+// plays through it: a report is ahead of the sound by up to a period, by the
+// time since the period began. Each report gives the moment sample 0 would
+// have been heard had the sound run at the nominal rate; the latest of these
+// moments comes from the report taken just before a period's end, which is
+// the true one. The estimate runs on from the second latest over the last
+// kWindowReports (a report stamped late, after a missed period, is then left
+// out; the median would be ahead by half a period). A real stop in the sound
+// makes the moments later and is followed within two reports. A report that
+// says the sound stands still (corked, suspended, run dry) holds the estimate
+// at its sample until reports say it plays again.
 class ReportedPosition {
 public:
-    static constexpr size_t kWindowReports = 5;
+    static constexpr size_t kWindowReports = 8;
 
     explicit ReportedPosition(int rate) : rate_(rate) {}
 
