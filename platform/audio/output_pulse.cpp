@@ -138,8 +138,7 @@ void PulseOutput::NoteTiming()
     const double sample =
         ReportedSample(streamBase_, timing->read_index / static_cast<int64_t>(kBytesPerSample), timing->sink_usec, rate_);
     reported_->OnReport(now - std::chrono::microseconds(ageUs), sample, timing->playing != 0 && StreamPlaying());
-    if (timing->sink_usec > 0)
-        sinkLatencyUs_ = timing->sink_usec;
+    NoteSinkLatency();
 }
 
 // On the mainloop's thread (or under its lock): a fresh context to the server.

@@ -2,9 +2,9 @@
 // stream (PulseAudio, or PipeWire's PulseAudio layer) with a deep buffer,
 // whose heard position is the server's timing of the stream, asked for every
 // kTimingPeriod: the sample leaving the speakers now, the server's and the
-// device's latency included (a Bluetooth headset's too). When the server goes away the position runs
-// on with the steady clock and the output connects again every
-// kReconnectPeriod; the sound resumes at the position the show has reached.
+// device's latency included (a Bluetooth headset's too). When the server goes
+// away the position runs on with the steady clock and the output connects
+// again every kReconnectPeriod; the sound resumes at the position the show has reached.
 // While the sink is suspended the position stands still, as the sound does.
 #pragma once
 

@@ -52,6 +52,7 @@ void ReportedPosition::OnReport(AudioClock::time_point at, double sample, bool p
     origins_.push_back(SecondsOf(at) - sample / rate_);
     while (origins_.size() > kWindowReports)
         origins_.pop_front();
+    origin_ = SecondLatest(origins_);
 }
 
 void ReportedPosition::Forget()
@@ -64,6 +65,6 @@ bool ReportedPosition::Estimate(AudioClock::time_point now, bool running, double
 {
     if (!known_)
         return false;
-    *sample = running && playing_ ? (SecondsOf(now) - SecondLatest(origins_)) * rate_ : lastSample_;
+    *sample = running && playing_ ? (SecondsOf(now) - origin_) * rate_ : lastSample_;
     return true;
 }

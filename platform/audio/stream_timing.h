@@ -55,4 +55,5 @@ private:
     bool playing_ = false;
     double lastSample_ = 0;
     std::deque<double> origins_;   // per report: the steady clock's seconds at which sample 0 was heard
+    double origin_ = 0;            // the one the estimate runs on from
 };
