@@ -14,9 +14,11 @@
 #       "Unable to open SDL: ..."
 #
 # Time bounds here are wide (a loaded machine); the figures are printed, and
-# tools/windows/measure.sh measures them against the targets. Xvfb refuses a
-# connection now and then: the program then ends at once with "Couldn't
-# create window", and it is started again; an assertion is never retried.
+# tools/windows/measure.sh measures them against the targets. Now and then
+# the program's first window is refused (it ends at once with "Couldn't create
+# window"): it is then started again in a new Wine session on a new display,
+# since the session keeps what failed, with Wine's error lines shown; an
+# assertion is never retried.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tools/windows/wine_env.sh"
@@ -56,7 +58,7 @@ start_show() {
   attempt=1
   while :; do
     launched=$(now)
-    (cd "$build" && exec wine vornak.exe) >"$work/out" 2>"$work/err" &
+    (cd "$build" && WINEDEBUG=-all,err+all,+debugstr exec wine vornak.exe) >"$work/out" 2>"$work/err" &
     pid=$!
     for _ in $(seq "$kWindowWaitSteps"); do
       window=$(xdotool search --name "VORNAK" 2>/dev/null | head -n 1)
@@ -71,7 +73,12 @@ start_show() {
     status=$?
     pid=
     if grep -q "Couldn't create window" "$work/err" && [ "$attempt" -lt "$kStartAttempts" ]; then
-      echo "start $attempt: the display refused the connection; starting again"
+      echo "start $attempt: no window; Wine said:"
+      grep -v debugstr "$work/err" | head -n 20
+      echo "starting again in a new session on a new display"
+      wine_prefix_stop
+      xvfb_stop
+      xvfb_start || fail "Xvfb did not start again"
       attempt=$((attempt + 1))
       continue
     fi

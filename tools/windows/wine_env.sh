@@ -5,7 +5,9 @@
 #   wine_prefix_create DIR   makes a 64-bit prefix in DIR and exports WINEPREFIX;
 #                            windows are unmanaged (no window manager here: a
 #                            managed window makes each close wait about 2.4 s)
-#   wine_prefix_stop         ends every Wine process of that prefix (wineserver -k)
+#   wine_prefix_stop         ends every Wine process of that prefix and its server
+#                            (wineserver -k, then -w: the next program starts a
+#                            new session, never the ending one)
 #   (the stop functions succeed under set -e whether or not there is anything to stop)
 #   xvfb_start / xvfb_stop   a free display (DISPLAY, XVFB_PID)
 #   pulse_start DIR / pulse_stop   PulseAudio on a null sink, its socket in DIR
@@ -38,7 +40,10 @@ wine_prefix_create() {
 }
 
 wine_prefix_stop() {
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || :; fi
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k 2>/dev/null || :
+    wineserver -w 2>/dev/null || :
+  fi
 }
 
 xvfb_start() {
