@@ -53,7 +53,7 @@ package: setup-package configure
 bench: setup-test
 	@sh tools/bench.sh
 
-# The test suite and a capture of the whole show under AddressSanitizer,
+# The test suite, and every frame of the whole show drawn, under AddressSanitizer,
 # UndefinedBehaviorSanitizer and leak checking.
 test-sanitize: setup-test
 	@sh tools/test_sanitize.sh

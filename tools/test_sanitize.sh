@@ -1,6 +1,6 @@
 #!/bin/sh
-# The test suite (all but the two live runs of the whole show), then a
-# capture of the whole show at 25 frames per second, built with
+# The test suite (all but the two live runs of the whole show), then every
+# frame of the whole show drawn at 60 frames per second, built with
 # AddressSanitizer, UndefinedBehaviorSanitizer and leak checking
 # (build-asan/). Any report fails: every sanitizer error halts the process
 # with a non-zero status, and a leak found at exit does the same.
@@ -27,8 +27,11 @@ export SDL_RENDER_DRIVER=software
 export SDL_FRAMEBUFFER_ACCELERATION=0
 
 # The benchmark programs are left out: nothing runs them here, and `make test`
-# builds them.
+# builds them. -O1 with line tables only, as the sanitizers advise: stacks
+# still name file and line, and the tree builds in half the time of -O2 -g.
+SANITIZED_FLAGS="-O1 -g1 -DNDEBUG"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZED_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZED_FLAGS" \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
@@ -40,7 +43,7 @@ cmake --build "$BUILD" -j "$JOBS"
 WAYLAND_RUNS='_wayland_|LiveWaylandSession|LiveSecondCompositor'
 # The two runs of the live show to its end (four and a half minutes of real
 # time each, and the same passes as every other live run) stay out: the whole
-# show is captured under the sanitizers below, and its end is reached by the
+# show is drawn under the sanitizers below, and its end is reached by the
 # live runs of the unsanitized suite.
 WHOLE_SHOW_RUNS='^Live\.PlaysToItsEndByItself$|^LiveEndings\.StoppedOverTheEndOfTheTrack'
 echo "== test suite under the sanitizers"
@@ -48,16 +51,12 @@ echo "== test suite under the sanitizers"
 echo "== the show on Wayland under the sanitizers, without the leak check"
 (cd "$BUILD" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$WAYLAND_RUNS")
 
+# Every frame of the show drawn on its own clock, nothing written: the drawing
+# is what is checked here (the capture tool's writing is the suite's).
 if [ -x "$BUILD/vornak-capture" ]; then
-    echo "== the whole show captured at 25 frames per second under the sanitizers"
-    frames=$(mktemp -d /tmp/vornak-asan-capture-XXXXXX)
-    trap 'rm -rf "$frames"' EXIT
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        "$BUILD/vornak-capture" --frames "$frames" --fps 25 --quiet
-    count=$(find "$frames" -name 'frame-*.png' | wc -l)
-    echo "captured $count frames"
-    [ "$count" -gt 0 ]
+    echo "== every frame of the whole show drawn at 60 frames per second under the sanitizers"
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/vornak-capture" --run --fps 60 --quiet
 else
-    echo "== no $BUILD/vornak-capture: the capture is skipped"
+    echo "== no $BUILD/vornak-capture: the whole show is not drawn"
 fi
 echo "== no sanitizer reports"
