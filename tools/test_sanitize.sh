@@ -1,8 +1,8 @@
 #!/bin/sh
-# The test suite (all but the two live runs of the whole show), then every
-# frame of the whole show drawn at 60 frames per second, built with
-# AddressSanitizer, UndefinedBehaviorSanitizer and leak checking
-# (build-asan/). Any report fails: every sanitizer error halts the process
+# The test suite (all but the two live runs of the whole show and the sound
+# tests on PipeWire), then every frame of the whole show drawn at 60 frames
+# per second, built with AddressSanitizer, UndefinedBehaviorSanitizer and leak
+# checking (build-asan/). Any report fails: every sanitizer error halts the process
 # with a non-zero status, and a leak found at exit does the same.
 #
 #   sh tools/test_sanitize.sh
@@ -46,8 +46,14 @@ WAYLAND_RUNS='_wayland_|LiveWaylandSession|LiveSecondCompositor'
 # show is drawn under the sanitizers below, and its end is reached by the
 # live runs of the unsanitized suite.
 WHOLE_SHOW_RUNS='^Live\.PlaysToItsEndByItself$|^LiveEndings\.StoppedOverTheEndOfTheTrack'
+# The sound tests run against PulseAudio only. The libpulse output's code is
+# the same on both servers; what PipeWire adds is its own timing, and with a
+# client slowed by the sanitizers that fails in ways no memory check is about
+# (its sink losing sound for seconds, a restarted server slow to set its
+# sink). The unsanitized suite judges PipeWire.
+PIPEWIRE_RUNS='/PipeWire'
 echo "== test suite under the sanitizers"
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" -E "$WAYLAND_RUNS|$WHOLE_SHOW_RUNS")
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" -E "$WAYLAND_RUNS|$WHOLE_SHOW_RUNS|$PIPEWIRE_RUNS")
 echo "== the show on Wayland under the sanitizers, without the leak check"
 (cd "$BUILD" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$JOBS" -R "$WAYLAND_RUNS")
 
