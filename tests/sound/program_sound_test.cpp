@@ -33,6 +33,7 @@ constexpr auto kWindowLimit = 30s;
 constexpr auto kEndLimit = 10s;
 constexpr double kRecordSeconds = 30;
 constexpr auto kPlayFor = 3s;
+constexpr auto kUnpacedTrackLimit = 60s;  // the whole track through a device that never waits
 // The track is loud from its first second: a played stretch of sound has
 // most of its blocks found in the track.
 constexpr double kFoundShare = 0.8;
@@ -249,7 +250,11 @@ INSTANTIATE_TEST_SUITE_P(PulseAudio, ProgramSoundKilled, ::testing::Values(Sound
 
 // Where no sound server answers, the show plays through SDL's device. Here
 // the device is ALSA's default, made (by a configuration of our own) a file
-// of raw samples: whatever reaches it can only have come through SDL.
+// of raw samples: whatever reaches it can only have come through SDL. Its
+// slave, ALSA's null device, takes samples as fast as they come, so the show
+// runs through its whole track in seconds and ends with it by itself. (Ended
+// from outside instead, at a fixed moment, it could be ending already: a
+// signal then meets SDL's default handler, restored at its exit.)
 class ProgramSoundWithoutServer : public ProgramSound {
 protected:
     void SetUp() override
@@ -281,8 +286,10 @@ TEST_P(ProgramSoundWithoutServer, PlaysThroughSdlsDevice)
 {
     server_.Stop();
     StartShow({"ALSA_CONFIG_PATH=" + Conf()});
-    std::this_thread::sleep_for(kPlayFor);
-    EXPECT_EQ(EndShow(), 0);
+    const int status = WaitFor(program_, kUnpacedTrackLimit);
+    ASSERT_GE(status, 0) << "still playing after " << kUnpacedTrackLimit.count() << " s: the device kept time";
+    program_ = -1;
+    EXPECT_EQ(status, 0);
 
     std::ifstream in(Played(), std::ios::binary);
     std::vector<int16_t> played;
