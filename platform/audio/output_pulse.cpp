@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/audio/audio_format.h"
+#include "platform/audio/pulse_report_age.h"
 #include "platform/audio/stream_timing.h"
 #include "platform/debug_print.h"
 #include "platform/thread_priority.h"
@@ -15,8 +16,6 @@ constexpr int kSkipChunkSamples = 1024;
 constexpr auto kOpenPoll = std::chrono::milliseconds(2);
 constexpr pa_usec_t kUsPerMs = 1000;
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-// A report older than this was stamped before a step of the wall clock.
-constexpr pa_usec_t kLongestReportAgeUs = 500 * kUsPerMs;
 
 double Seconds(AudioClock::duration d)
 {
@@ -130,11 +129,7 @@ void PulseOutput::NoteTiming()
     if (timing == nullptr || timing->read_index_corrupt || !written_)
         return;
     const auto now = AudioClock::now();
-    struct timeval wallNow;
-    pa_gettimeofday(&wallNow);
-    const pa_usec_t ageUs = pa_timeval_cmp(&wallNow, &timing->timestamp) > 0
-                                ? std::min<pa_usec_t>(pa_timeval_diff(&wallNow, &timing->timestamp), kLongestReportAgeUs)
-                                : 0;
+    const pa_usec_t ageUs = ReportAgeUs(*timing);
     const double sample =
         ReportedSample(streamBase_, timing->read_index / static_cast<int64_t>(kBytesPerSample), timing->sink_usec, rate_);
     reported_->OnReport(now - std::chrono::microseconds(ageUs), sample, timing->playing != 0 && StreamPlaying());

@@ -1,5 +1,7 @@
 #include "support/monitor_recorder.h"
 
+#include "platform/audio/pulse_report_age.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -19,7 +21,6 @@ constexpr auto kFirstSoundLimit = std::chrono::seconds(5);  // the null sink's t
 constexpr double kMsPerUs = 1e-3;
 constexpr int kRecorderPriority = 5;                 // SCHED_FIFO, below the sound servers' own threads
 constexpr pa_usec_t kTimingPeriodUs = 25000;         // the server is asked for its timing this often
-constexpr double kLongestReportAgeMs = 500;          // older: stamped before a step of the wall clock
 
 }  // namespace
 
@@ -101,13 +102,8 @@ void MonitorRecorder::NoteTiming()
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (timing == nullptr || timing->write_index_corrupt)
         return;
-    struct timeval wallNow;
-    pa_gettimeofday(&wallNow);
     const double nowMs = MonotonicNowMs();
-    const double ageMs = pa_timeval_cmp(&wallNow, &timing->timestamp) > 0
-                             ? std::min(kLongestReportAgeMs,
-                                        static_cast<double>(pa_timeval_diff(&wallNow, &timing->timestamp)) * kMsPerUs)
-                             : 0;
+    const double ageMs = static_cast<double>(ReportAgeUs(*timing)) * kMsPerUs;
     const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
     const double writtenMs = static_cast<double>(pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(0, timing->write_index)), spec)) * kMsPerUs;
     const double streamMs = std::max(0.0, writtenMs + static_cast<double>(timing->source_usec) * kMsPerUs -
