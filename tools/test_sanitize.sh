@@ -2,8 +2,8 @@
 # The test suite (all but the two live runs of the whole show and the sound
 # tests on PipeWire), then every frame of the whole show drawn at 60 frames
 # per second, built with AddressSanitizer, UndefinedBehaviorSanitizer and leak
-# checking (build-asan/). Any report fails: every sanitizer error halts the process
-# with a non-zero status, and a leak found at exit does the same.
+# checking (build-asan/). Any report fails: every sanitizer error halts the
+# process with a non-zero status, and a leak found at exit does the same.
 #
 #   sh tools/test_sanitize.sh
 #

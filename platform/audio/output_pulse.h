@@ -4,7 +4,8 @@
 // kTimingPeriod: the sample leaving the speakers now, the server's and the
 // device's latency included (a Bluetooth headset's too). When the server goes
 // away the position runs on with the steady clock and the output connects
-// again every kReconnectPeriod; the sound resumes at the position the show has reached.
+// again every kReconnectPeriod; the sound resumes at the position the show
+// has reached.
 // While the sink is suspended the position stands still, as the sound does.
 #pragma once
 

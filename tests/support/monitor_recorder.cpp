@@ -1,7 +1,5 @@
 #include "support/monitor_recorder.h"
 
-#include "platform/audio/pulse_report_age.h"
-
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <chrono>
 #include <thread>
+
+#include "platform/audio/pulse_report_age.h"
 
 namespace {
 
