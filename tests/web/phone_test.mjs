@@ -208,6 +208,18 @@ test('by touch alone: each tap of "Next scene" skips one scene, even two taps in
   }
 });
 
+// The full-screen button's label once the stage is in full screen (or out
+// of it): the label follows at the fullscreenchange event, which the browser
+// sends after document.fullscreenElement has changed.
+async function fullscreenLabel(page, inFullscreen) {
+  const label = inFullscreen ? 'Leave full screen' : 'Full screen';
+  await page.waitForFunction((want) => (document.fullscreenElement?.id === 'stage') === want, {timeout: 5000},
+                             inFullscreen);
+  await page.waitForFunction((label) => document.getElementById('fullscreen').textContent === label,
+                             {timeout: 5000}, label).catch(() => {});
+  return page.$eval('#fullscreen', (e) => e.textContent);
+}
+
 test('full screen by touch where the browser has it; where it has not (Safari on an iPhone), the controls say ' +
      'so in place of the button', {timeout: 300000}, async (t) => {
   await t.test('Pixel 5', {timeout: 120000}, () => withPhone('Pixel 5', server.url, async (page) => {
@@ -215,11 +227,9 @@ test('full screen by touch where the browser has it; where it has not (Safari on
     await page.tap('#play');
     await waitForState(page, 'playing', 30000);
     await tapControl(page, 'fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', {timeout: 5000});
-    assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Leave full screen');
+    assert.equal(await fullscreenLabel(page, true), 'Leave full screen');
     await tapControl(page, 'fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
-    assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Full screen');
+    assert.equal(await fullscreenLabel(page, false), 'Full screen');
     assert.equal(await page.evaluate(() => window.vornakPage.state), 'playing');
   }));
 
