@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the libFuzzer targets of fuzz/ with clang (build-fuzz/) and runs each
-# one in turn for the given number of seconds, at low priority. Seed corpora
-# are made from the real resources each time; what the fuzzer adds is kept in
-# build-fuzz/corpus/ for the next run. A crash, a hang, a leak or a sanitizer
+# one for the given number of seconds, as many at once as there are
+# processors (JOBS), at low priority. Seed corpora are made from the real
+# resources each time; what the fuzzer adds is kept in build-fuzz/corpus/ for
+# the next run. A crash, a hang, a leak or a sanitizer
 # report stops the script with the input saved under build-fuzz/artifacts/.
 #
 #   sh tools/fuzz.sh [SECONDS_PER_TARGET]    (default 60)
@@ -49,18 +50,37 @@ cut_track 60000
 
 stats="$BUILD/fuzz-stats.txt"
 : >"$stats"
-for target in $TARGETS; do
+# One target for SECONDS_EACH seconds; its line goes to the stats.
+fuzz_one() {
+    target=$1
     corpus="$BUILD/corpus/$target"
     mkdir -p "$corpus" "$BUILD/artifacts"
-    echo "== $target for $SECONDS_EACH s"
     log="$BUILD/$target.log"
     if ! nice -n 10 "$BUILD/fuzz/$target" "$corpus" "$seeds/$target" \
         -max_total_time="$SECONDS_EACH" -timeout="$HANG_SECONDS" -max_len="$MAX_INPUT_BYTES" \
         -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$target-" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "$target failed: see $log and $BUILD/artifacts/"
-        exit 1
+        return 1
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$target: $runs executions in $SECONDS_EACH s, no crash" | tee -a "$stats"
+}
+
+# JOBS targets at a time, each on a processor of its own: every target still
+# gets its SECONDS_EACH, in a fraction of the wall time.
+set -- $TARGETS
+while [ $# -gt 0 ]; do
+    pids=""
+    batch=0
+    while [ $# -gt 0 ] && [ "$batch" -lt "$JOBS" ]; do
+        echo "== $1 for $SECONDS_EACH s"
+        fuzz_one "$1" &
+        pids="$pids $!"
+        batch=$((batch + 1))
+        shift
+    done
+    failed=0
+    for pid in $pids; do wait "$pid" || failed=1; done
+    [ "$failed" = 0 ] || exit 1
 done
