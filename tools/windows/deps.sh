@@ -176,13 +176,25 @@ step() {
   say "$1 done in $(($(date +%s) - t0)) s"
 }
 
+# Runs each chain of steps (one argument, its steps separated by spaces) side
+# by side: a configure script keeps one processor busy and leaves the others
+# to the next library. Fails when any chain does.
+side_by_side() {
+  pids=""
+  for chain in "$@"; do
+    # shellcheck disable=SC2086
+    (for s in $chain; do step "$s"; done) &
+    pids="$pids $!"
+  done
+  ok=1
+  for pid in $pids; do wait "$pid" || ok=0; done
+  [ "$ok" = 1 ]
+}
+
 say "building the Windows libraries into $prefix (takes a while once; the log is in $work/logs)"
 step fetch_sources
-step build_ogg
-step build_vorbis
-step build_png
-step build_sdl
-step build_googletest
+# libvorbis builds on libogg; the others on nothing of each other.
+side_by_side "build_ogg build_vorbis" build_png build_sdl build_googletest
 echo "$PACKAGES" | tr ' ' '\n' >"$prefix/VERSIONS.txt"
 "$CXX" --version | head -n 1 >>"$prefix/VERSIONS.txt"
 rm -rf "$work"
