@@ -38,9 +38,12 @@ run: program
 		echo "No display: make run needs a desktop session (DISPLAY or WAYLAND_DISPLAY is not set)."; exit 1; fi
 	@$(BUILD)/vornak
 
-# The package's tests need its tools as well.
+# The package's tests need its tools as well. The tests wait on programs,
+# sound servers and the music more than they compute: twice as many run at
+# once as there are processors (those that hold wall-clock bounds run alone).
+TEST_JOBS ?= $(shell echo $$(($(JOBS) * 2)))
 test: build setup-package
-	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)

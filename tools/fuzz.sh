@@ -7,6 +7,7 @@
 # report stops the script with the input saved under build-fuzz/artifacts/.
 #
 #   sh tools/fuzz.sh [SECONDS_PER_TARGET]    (default 60)
+#   sh tools/fuzz.sh build                   the targets built, none run
 #
 # The executions of each target are written to build-fuzz/fuzz-stats.txt.
 # FUZZ_TARGETS (default: every target) names the ones to run.
@@ -26,6 +27,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 CC=clang-$CLANG_VERSION CXX=clang++-$CLANG_VERSION \
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_FUZZ=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target fuzzers
+[ "$SECONDS_EACH" = build ] && exit 0
 
 # Seeds: the pictures, the icon and the track of resources/, and short cuts of
 # the track at its page boundaries (a shorter track, and its headers alone).

@@ -5,7 +5,8 @@
 # checking (build-asan/). Any report fails: every sanitizer error halts the
 # process with a non-zero status, and a leak found at exit does the same.
 #
-#   sh tools/test_sanitize.sh
+#   sh tools/test_sanitize.sh          build, then run
+#   sh tools/test_sanitize.sh build    build only
 #
 # JOBS (default: the number of processors) sets build and test parallelism.
 set -e
@@ -34,6 +35,7 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZED_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZED_FLAGS" \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
+[ "${1:-}" = build ] && exit 0
 
 # On Wayland SDL draws through libraries it loads at run time (Mesa's EGL
 # driver, libdecor's plugin) and unloads at exit: the blocks they leave behind
