@@ -133,7 +133,8 @@ class DesktopIconTest : public ArtGeometry, public ::testing::WithParamInterface
 TEST_P(DesktopIconTest, OpaqueWhereTheWindowIconIsNotRed)
 {
     int w = 0, h = 0;
-    std::string path = std::string(VORNAK_SOURCE_DIR) + "/resources/images/" + GetParam();
+    std::string path = VORNAK_SOURCE_DIR "/resources/images/";
+    path += GetParam();
     std::vector<int> alpha = DesktopIconAlpha(path, w, h);
     ASSERT_FALSE(alpha.empty()) << path << " is not a 32-bit icon with transparency";
     SDL_Surface* icon = LoadBmpResource("IDR_ICON");
