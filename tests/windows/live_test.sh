@@ -12,13 +12,15 @@
 #   live_test.sh no-display DIR BUILD       without a display (none named, or
 #       one whose server is gone) the program ends with status 1 and
 #       "Unable to open SDL: ..."
+#   live_test.sh display DIR                the display xvfb_start gives keeps
+#       what a client set once that client has left (it does not reset)
 #
 # Time bounds here are wide (a loaded machine); the figures are printed, and
-# tools/windows/measure.sh measures them against the targets. Now and then
-# the program's first window is refused (it ends at once with "Couldn't create
-# window"): it is then started again in a new Wine session on a new display,
-# since the session keeps what failed, with Wine's error lines shown; an
-# assertion is never retried.
+# tools/windows/measure.sh measures them against the targets. The program is
+# started once: a start without a window fails with Wine's error lines. (A
+# display that reset whenever its last client left refused Wine's explorer.exe
+# now and then, and the program ended at once with "Couldn't create window";
+# wine_env.sh says more.)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tools/windows/wine_env.sh"
@@ -28,7 +30,6 @@ dir=$2
 export WINEPREFIX="$dir/prefix"
 export WINEDEBUG=-all,+debugstr
 
-kStartAttempts=3
 kWindowWaitSteps=1200    # of 0.05 s: 60 s for the window to appear
 kEndWaitSteps=3000       # of 0.01 s: 30 s for the program to end
 kWidth=800
@@ -53,38 +54,28 @@ cleanup() {
 }
 
 # Starts BUILD/vornak.exe on $DISPLAY and waits for its window; sets pid.
+# Wine's error lines go with the program's standard error; both its streams
+# are shown if it ends without a window.
 start_show() {
   build=$1
-  attempt=1
-  while :; do
-    launched=$(now)
-    (cd "$build" && WINEDEBUG=-all,err+all,+debugstr exec wine vornak.exe) >"$work/out" 2>"$work/err" &
-    pid=$!
-    for _ in $(seq "$kWindowWaitSteps"); do
-      window=$(xdotool search --name "VORNAK" 2>/dev/null | head -n 1)
-      if [ -n "$window" ]; then
-        echo "window after $(since "$launched") s (start $attempt)"
-        return 0
-      fi
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    wait "$pid"
-    status=$?
-    pid=
-    if grep -q "Couldn't create window" "$work/err" && [ "$attempt" -lt "$kStartAttempts" ]; then
-      echo "start $attempt: no window; Wine said:"
-      grep -v debugstr "$work/err" | head -n 20
-      echo "starting again in a new session on a new display"
-      wine_prefix_stop
-      xvfb_stop
-      xvfb_start || fail "Xvfb did not start again"
-      attempt=$((attempt + 1))
-      continue
+  launched=$(now)
+  (cd "$build" && WINEDEBUG=-all,err+all,+debugstr exec wine vornak.exe) >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq "$kWindowWaitSteps"); do
+    window=$(xdotool search --name "VORNAK" 2>/dev/null | head -n 1)
+    if [ -n "$window" ]; then
+      echo "window after $(since "$launched") s"
+      return 0
     fi
-    cat "$work/err" >&2
-    fail "no window (status $status)"
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
   done
+  kill -0 "$pid" 2>/dev/null && fail "no window $((kWindowWaitSteps / 20)) s after the start"
+  wait "$pid"
+  status=$?
+  pid=
+  { cat "$work/out"; grep -v debugstr "$work/err"; } >&2
+  fail "no window: the program ended with status $status"
 }
 
 # Waits for the program to end; sets status.
@@ -208,6 +199,18 @@ test_no_display() {
   expect_no_display "the display's server gone" DISPLAY="$gone"
 }
 
+# The display keeps a setting that a client made after that client has gone:
+# a server that reset when its last client left would be back at its default
+# screen-saver timeout (600 s), or refuse the second client.
+test_display() {
+  trap xvfb_stop EXIT  # the prefix may be in use by another step: left alone
+  xvfb_start || fail "Xvfb did not start"
+  xset s 4321 || fail "xset could not set the screen saver's timeout"
+  saver=$(xset q | sed -n 's/^ *timeout: *\([0-9]*\) .*/\1/p')
+  echo "the screen saver's timeout after the client that set it left: ${saver:-none}"
+  [ "$saver" = 4321 ] || fail "the display reset when its last client left"
+}
+
 case "$step" in
   prefix)
     rm -rf "$dir/prefix"
@@ -219,5 +222,6 @@ case "$step" in
   remove-prefix) rm -rf "$dir/prefix" ;;
   show) test_show "$3" "$4" ;;
   no-display) test_no_display "$3" ;;
+  display) test_display ;;
   *) fail "no step named $step" ;;
 esac

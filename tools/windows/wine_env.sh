@@ -9,7 +9,7 @@
 #                            (wineserver -k, then -w: the next program starts a
 #                            new session, never the ending one)
 #   (the stop functions succeed under set -e whether or not there is anything to stop)
-#   xvfb_start / xvfb_stop   a free display (DISPLAY, XVFB_PID)
+#   xvfb_start / xvfb_stop   a free display (DISPLAY, XVFB_PID) that never resets
 #   pulse_start DIR / pulse_stop   PulseAudio on a null sink, its socket in DIR
 #                            (PULSE_SERVER, PULSE_PID)
 #
@@ -17,6 +17,15 @@
 # it, and the first program of a session fixes the display for the ones after
 # it (a window asked for after a display-less run fails with "no driver could
 # be loaded" while that session lives).
+#
+# Xvfb runs with -noreset. Without it the server resets each time its last
+# client leaves, and closes a connection it has just accepted while doing so:
+# the client's XOpenDisplay fails. The callers poll for a window with xdotool,
+# one short connection each, so the server was left without clients many times
+# a second; when Wine's explorer.exe, the session's first X client, connected
+# at such a moment, it could not load winex11.drv ("Make sure that your X
+# server is running ...") and every window of that session failed ("no driver
+# could be loaded"; SDL: "Couldn't create window").
 #
 # Wine's messages: WINEDEBUG=-all silences them; WINEDEBUG=-all,+debugstr
 # shows only what OutputDebugStringA prints, as lines
@@ -49,7 +58,7 @@ wine_prefix_stop() {
 xvfb_start() {
   _fifo=$(mktemp -u)
   mkfifo "$_fifo"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$_fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$_fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r _number <"$_fifo"
   rm -f "$_fifo"
