@@ -22,7 +22,6 @@ kWidth=800
 kHeight=600
 kSettleSeconds=3
 kSampleSeconds=10
-kStartAttempts=3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vornak-measure.XXXXXX")
 pid=
@@ -84,19 +83,10 @@ wait_window() {
   return 1
 }
 
-# Starts BUILD/$1 and waits for its window named $2. Xvfb refuses a
-# connection now and then, and the program then ends at once without a
-# window: it is started again, up to kStartAttempts times.
+# Starts BUILD/$1 and waits for its window named $2.
 start_with_window() {
-  for _ in $(seq "$kStartAttempts"); do
-    launch "$1"
-    wait_window "$2" && return 0
-    kill -0 "$pid" 2>/dev/null && return 1
-    wait "$pid"
-    pid=
-    wine_prefix_stop
-  done
-  return 1
+  launch "$1"
+  wait_window "$2"
 }
 
 processor_use() {

@@ -43,8 +43,6 @@ if [ "$pulse" = --pulse ]; then
   echo "PulseAudio null sink at $PULSE_SERVER"
 fi
 
-# Xvfb refuses a connection now and then; the program then ends at once
-# with "Couldn't create window". Such a start is tried again, at most twice.
 start_program() {
   t0=$(now)
   (cd "$exe_dir" && exec wine vornak.exe) >"$work/stdout" 2>"$work/stderr" &
@@ -58,12 +56,7 @@ start_program() {
   done
   return 1
 }
-for attempt in 1 2 3; do
-  start_program && break
-  wait "$pid"
-  grep -q "Couldn't create window" "$work/stderr" || break
-  echo "start $attempt: no X connection; starting again"
-done
+start_program
 echo "window after $(since "$t0") s: ${window:-none}"
 [ -n "$window" ] || { cat "$work/stderr"; exit 1; }
 
