@@ -24,6 +24,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tools/windows/wine_env.sh"
+wine_fixed_layout "$0" "$@"
 
 step=$1
 dir=$2

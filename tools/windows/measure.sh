@@ -17,6 +17,7 @@ build=$(cd "$1" && pwd)
 runs=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_env.sh"
+wine_fixed_layout "$0" "$@"
 
 kWidth=800
 kHeight=600

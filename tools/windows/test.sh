@@ -9,6 +9,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 . "$here/wine_env.sh"
+wine_fixed_layout "$0" "$@"
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all
 

@@ -34,6 +34,20 @@
 
 WINE_REG_X11='HKCU\Software\Wine\X11 Driver'
 
+# Debian's Wine has no preloader, so its loader maps the first thread's shared
+# data at a fixed address that the randomised address space now and then holds
+# already; that start dies at once ("failed to map the shared user data:
+# c0000018", 1 start in 3000 here). A script that runs Wine calls
+# wine_fixed_layout "$0" "$@" first: it runs again with the address space laid
+# out the same every time (setarch -R), and so does every Wine process it
+# starts (0 in 3000).
+wine_fixed_layout() {
+  [ $((0x$(cat /proc/self/personality) & 0x40000)) -ne 0 ] && return 0
+  _script=$1
+  shift
+  exec setarch "$(uname -m)" -R sh "$_script" "$@"
+}
+
 wine_prefix_create() {
   WINEPREFIX=$1
   WINEARCH=win64

@@ -14,6 +14,7 @@ exe_dir=$(cd "$1" && pwd)
 pulse=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_env.sh"
+wine_fixed_layout "$0" "$@"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vornak-wine-live.XXXXXX")
 now() { date +%s.%N; }
