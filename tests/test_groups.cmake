@@ -29,9 +29,13 @@ include(GoogleTest)
 
 # The tests of `target`, one gtest_discover_tests per group, each taking what
 # its filter matches less what an earlier group took. TIMEOUT_SCALE multiplies
-# every timeout; DISCOVERY passes its arguments on to each discovery.
+# every timeout; SERIAL (TRUE or FALSE, default TRUE) says whether the SERIAL
+# groups run alone; DISCOVERY passes its arguments on to each discovery.
 function(vornak_test_groups target)
-    cmake_parse_arguments(ARG "" "TIMEOUT_SCALE" "DISCOVERY" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT_SCALE;SERIAL" "DISCOVERY" ${ARGN})
+    if(NOT DEFINED ARG_SERIAL)
+        set(ARG_SERIAL TRUE)
+    endif()
     if(NOT ARG_TIMEOUT_SCALE)
         set(ARG_TIMEOUT_SCALE 1)
     endif()
@@ -43,7 +47,7 @@ function(vornak_test_groups target)
         list(GET group 2 serial)
         list(GET group 3 filter)
         math(EXPR timeout "${timeout} * ${ARG_TIMEOUT_SCALE}")
-        if(serial STREQUAL "SERIAL")
+        if(serial STREQUAL "SERIAL" AND ARG_SERIAL)
             set(serial TRUE)
         else()
             set(serial FALSE)
