@@ -1,5 +1,5 @@
-// The contact sheet: the middle of every scene, a label font whose glyphs stay
-// inside their width, and each screen shrunk by averaging blocks into its cell.
+// The contact sheet: the middle of every scene, a label font whose glyphs keep
+// clear of each other, and each screen shrunk by averaging blocks into its cell.
 // Needs Linux: the capture tool is Linux's (fork, memfd, prctl, O_TMPFILE, /proc/self/fd).
 #include <gtest/gtest.h>
 
@@ -28,7 +28,50 @@ TEST(ContactSheet, TakesTheMiddleOfEveryScene)
     EXPECT_EQ(SheetLabel(14, 260.5), "scene 14 260.5 s");
 }
 
-TEST(ContactSheet, EveryLabelCharacterHasAGlyphInsideItsWidth)
+// The columns of `surface` with any white in them, as runs of neighbours: a
+// glyph's run count, and the lit pixels it has.
+struct Ink {
+    int runs = 0;
+    int pixels = 0;
+};
+
+Ink InkOf(SDL_Surface* surface)
+{
+    const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+    Ink ink;
+    bool lastInked = false;
+    SDL_LockSurface(surface);
+    for (int x = 0; x < surface->w; ++x) {
+        bool inked = false;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+            if (reinterpret_cast<const Uint32*>(row)[x] == white) {
+                inked = true;
+                ++ink.pixels;
+            }
+        }
+        if (inked && !lastInked)
+            ++ink.runs;
+        lastInked = inked;
+    }
+    SDL_UnlockSurface(surface);
+    return ink;
+}
+
+Ink LabelInk(const std::string& text, int scale)
+{
+    SDL_Surface* s = MakeDisplaySurface(40, 20);
+    SDL_FillRect(s, nullptr, 0);
+    DrawLabel(s, 1, 1, text, 0xFFFFFF, scale);
+    const Ink ink = InkOf(s);
+    SDL_FreeSurface(s);
+    return ink;
+}
+
+// Every character of a label has a glyph, seven dots high, that keeps clear of
+// its neighbour: the same character twice is two glyphs with a gap between
+// them, all of each one's pixels there.
+TEST(ContactSheet, EveryLabelCharacterHasAGlyphClearOfTheNext)
 {
     const int scale = 2;
     for (char c : std::string("0123456789.:-abcdefghijklmnopqrstuvwxyz")) {
@@ -36,11 +79,14 @@ TEST(ContactSheet, EveryLabelCharacterHasAGlyphInsideItsWidth)
         SDL_FillRect(s, nullptr, 0);
         DrawLabel(s, 1, 1, std::string(1, c), 0xFFFFFF, scale);
         SDL_Rect box = FindColour(s, {255, 255, 255});
+        SDL_FreeSurface(s);
         EXPECT_GT(box.w, 0) << "no glyph for '" << c << "'";
         EXPECT_GE(box.x, 1);
-        EXPECT_LE(box.x + box.w, 1 + LabelWidth(std::string(1, c), scale)) << "'" << c << "'";
         EXPECT_LE(box.y + box.h, 1 + 7 * scale) << "'" << c << "'";
-        SDL_FreeSurface(s);
+        const Ink one = LabelInk(std::string(1, c), scale);
+        const Ink two = LabelInk(std::string(2, c), scale);
+        EXPECT_EQ(two.pixels, 2 * one.pixels) << "'" << c << "' overlaps the next glyph";
+        EXPECT_EQ(two.runs, 2 * one.runs) << "'" << c << "' touches the next glyph";
     }
 }
 

@@ -118,13 +118,6 @@ std::string SheetLabel(int scene, double seconds)
     return text;
 }
 
-int LabelWidth(const std::string& text, int scale)
-{
-    if (text.empty())
-        return 0;
-    return (static_cast<int>(text.size()) * kGlyphAdvance - 1) * scale;
-}
-
 void DrawLabel(SDL_Surface* surface, int x, int y, const std::string& text, Uint32 colour, int scale)
 {
     for (size_t i = 0; i < text.size(); ++i) {

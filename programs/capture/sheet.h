@@ -39,5 +39,3 @@ std::string SheetLabel(int scene, double seconds);
 // font dot; characters outside the font (digits, '.', ':', '-', space and the
 // lower-case letters a to z) are left blank.
 void DrawLabel(SDL_Surface* surface, int x, int y, const std::string& text, Uint32 colour, int scale);
-// Pixels the label takes across at that scale.
-int LabelWidth(const std::string& text, int scale);
