@@ -196,6 +196,7 @@ bool MonitorRecorder::Start(const std::string& server, const std::string& source
         pa_threaded_mainloop_wait(loop_);
     }
     if (ok) {
+        index_ = pa_stream_get_index(stream_);
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
         struct timeval at;
         pa_gettimeofday(&at);

@@ -54,6 +54,9 @@ public:
     double TimingSpreadMs() const { return spreadMs_; }
     static constexpr double kTrustedSpreadMs = 10;
     int64_t Holes() const { return holes_; }
+    // The server's index of the recording stream; on PipeWire's layer, its
+    // node's id in the graph.
+    uint32_t StreamIndex() const { return index_; }
     // Asks the server, without waiting for the answer, how far behind the
     // playing clients' streams are: the sound queued in the server plus the
     // sink's latency, per sink input (ms). Collected in ClientLatenciesMs().
@@ -98,6 +101,7 @@ private:
     std::vector<Reading> readings_;
     std::vector<Arrival> arrivals_;
     int64_t holes_ = 0;
+    uint32_t index_ = PA_INVALID_INDEX;
     bool raised_ = false;
     std::vector<double> clientLatenciesMs_;
     double serverShiftMs_ = 0;

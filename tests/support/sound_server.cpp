@@ -112,7 +112,8 @@ constexpr const char* kClientConf = "autospawn = no\n";
 // PipeWire: the daemon with a dummy driver and the null sink, the default
 // quantum settings of a desktop (Debian's own file raises the minimum to 1024
 // on a virtual machine), at the track's rate, its sound threads at real-time
-// priority as on a desktop.
+// priority as on a desktop. Its profiler tells every cycle to whoever asks
+// (GraphProfile): which periods the graph's nodes missed.
 std::string PipeWireConf()
 {
     return "context.properties = {\n"
@@ -136,6 +137,7 @@ std::string PipeWireConf()
            "    { name = libpipewire-module-adapter }\n"
            "    { name = libpipewire-module-link-factory }\n"
            "    { name = libpipewire-module-session-manager }\n"
+           "    { name = libpipewire-module-profiler flags = [ ifexists nofail ] }\n"
            "]\n"
            "context.objects = [\n"
            "    { factory = spa-node-factory\n"
