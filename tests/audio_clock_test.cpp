@@ -111,6 +111,42 @@ TEST(SteadyPosition, JumpsOnlyWhenFarBehindTheEstimate)
     EXPECT_NEAR(Ms(at), 1010, 0.05);
 }
 
+// The readings stop for a while (the output's thread held up, its stream run
+// dry, the sound resumed where it stopped): at the first reading after the
+// wait the estimate has moved on by less than the wait. The position goes to
+// the estimate, not past it, and follows it from there. Bending its pace over
+// the whole wait it would stand still, behind by what the estimate moved, and
+// take ten times that to catch up.
+struct Wait {
+    const char* name;
+    int waitMs;
+    int movedMs;  // the estimate's move over the wait
+};
+
+class SteadyPositionAfterAWait : public ::testing::TestWithParam<Wait> {};
+
+TEST_P(SteadyPositionAfterAWait, GoesAsFarAsTheEstimateAndFollowsIt)
+{
+    const Wait w = GetParam();
+    SteadyPosition position(kRate);
+    ReadEveryMs(position, 0, 1000, [](int ms) { return ms * kSamplesPerMs; });
+    const int resumedMs = 1000 + w.waitMs;
+    auto estimate = [&](int ms) { return (1000 + w.movedMs + (ms - resumedMs)) * kSamplesPerMs; };
+    const int64_t first = position.Follow(AtMs(resumedMs), estimate(resumedMs), true, 1e18);
+    EXPECT_NEAR(Ms(first), 1000 + w.movedMs, 0.05) << "at the first reading after the wait";
+    const Steps steps = ReadEveryMs(position, resumedMs + 1, resumedMs + 500, estimate);
+    EXPECT_EQ(steps.backwards, 0);
+    EXPECT_LE(steps.largestStepMs, kLargestStepMs) << "a step";
+    EXPECT_NEAR(Ms(steps.last), Ms(static_cast<int64_t>(estimate(resumedMs + 500))), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SteadyPositionAfterAWait,
+                         ::testing::Values(Wait{"RanDryForHalfOf500ms", 500, 250},
+                                           Wait{"RanDryFor400Of500ms", 500, 100},
+                                           Wait{"PlayedThrough500ms", 500, 500},
+                                           Wait{"StoodStillFor300ms", 300, 0}, Wait{"AFrameLate", 100, 90}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SteadyPosition, WhileTheSoundStandsStillItDoesNotRunPastIt)
 {
     SteadyPosition position(kRate);

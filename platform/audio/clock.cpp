@@ -38,6 +38,12 @@ int64_t SteadyPosition::Follow(AudioClock::time_point now, double estimate, bool
     } else {
         const double pace = std::clamp(1.0 + error / (kBendSeconds * rate_), 0.0, kFastest);
         next = position_ + nominal * pace;
+        // The bend is for readings a frame apart. After a wait longer than
+        // kBendSeconds (the output's thread held up, its stream run dry and
+        // the sound resumed where it stopped) a slowed pace would leave the
+        // position behind an estimate it had not reached: it goes as far as
+        // the estimate, at the nominal pace at most.
+        next = std::max(next, std::min(position_ + nominal, estimate));
     }
     if (!running)
         next = std::min(next, std::max(position_, estimate));

@@ -13,10 +13,11 @@
 // Follows an output's estimates of the sample at the speaker. The position
 // runs at the nominal rate and bends its pace towards the estimate: at most
 // kFastest times the nominal pace to catch up, down to standing still when
-// the estimate falls behind. It never goes back, never passes the samples the
-// device has been given, and while the output says its sound stands still it
-// does not run past the estimate. Only when it is more than kJumpSeconds
-// behind (the first reading aside) does it jump.
+// the estimate falls behind, but never so slow that it ends a reading behind
+// an estimate it stood before. It never goes back, never passes the samples
+// the device has been given, and while the output says its sound stands
+// still it does not run past the estimate. Only when it is more than
+// kJumpSeconds behind (the first reading aside) does it jump.
 class SteadyPosition {
 public:
     static constexpr double kFastest = 1.1;        // times the nominal pace
