@@ -63,6 +63,13 @@ void PulseOutput::OnWrite(pa_stream*, size_t bytes, void* self)
     static_cast<PulseOutput*>(self)->Write(bytes);
 }
 
+void PulseOutput::OnUnderflow(pa_stream* stream, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    if (stream == out->stream_ && out->StreamPlaying())
+        DebugPrint("Sound server ran out of the show's sound: silence until the show's next block reaches it\n");
+}
+
 void PulseOutput::OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
 {
     auto* out = static_cast<PulseOutput*>(self);
@@ -163,6 +170,7 @@ void PulseOutput::CreateStream()
     }
     pa_stream_set_state_callback(stream_, OnStreamState, this);
     pa_stream_set_write_callback(stream_, OnWrite, this);
+    pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferDepth.count() * kUsPerMs, &spec));
@@ -281,6 +289,7 @@ void PulseOutput::Silence()
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
     }
     if (context_ != nullptr)
         pa_context_set_state_callback(context_, nullptr, nullptr);

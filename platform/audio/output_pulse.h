@@ -7,6 +7,9 @@
 // again every kReconnectPeriod; the sound resumes at the position the show
 // has reached.
 // While the sink is suspended the position stands still, as the sound does.
+// Each time the server says the stream ran dry (it played silence for want of
+// sound: the show went without a processor for longer than the buffer), the
+// log says so.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -62,6 +65,7 @@ private:
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
+    static void OnUnderflow(pa_stream* stream, void* self);
     static void OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void OnKeepUpTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
     static void OnTimingTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);

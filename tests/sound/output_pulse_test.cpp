@@ -4,7 +4,9 @@
 // monitor at that moment; after the server dies and comes back the sound must
 // resume at the position the clock has reached; while the sink is suspended
 // the position must stand still; a client that gets no processor for a
-// moment must not leave a gap in the sound.
+// moment must not leave a gap in the sound; one that gets none for longer
+// than its buffer runs dry, says so in its log, and its position follows the
+// sound again once it plays on.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -15,11 +17,16 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/audio/output_pulse.h"
+#include "support/graph_profile.h"
 #include "support/monitor_recorder.h"
 #include "support/silent_socket.h"
 #include "support/sound_server.h"
@@ -60,6 +67,10 @@ constexpr auto kGiveUpAfter = 200ms;
 // A client left without a processor this long (a loaded machine) plays on
 // from the server's buffer; a buffer of a few tens of ms runs dry for most of it.
 constexpr auto kStall = 150ms;
+// Longer than the whole buffer: the stream runs dry.
+constexpr auto kStallPastTheBuffer = PulseOutput::kBufferDepth + 250ms;
+// What the output logs when the server says its stream ran dry.
+constexpr const char* kRanDry = "Sound server ran out of the show's sound";
 
 // Output sample n carries n + 1: the low 15 bits on the left, the next 15 on the right.
 void FillWithSampleNumbers(int16_t* out, int samples, void* context)
@@ -79,19 +90,67 @@ void FillSlowly(int16_t* out, int samples, void* context)
 }
 
 // Sample numbers, but the fill that follows a request stops the thread that
-// called it for kStall first: the output's own thread, as a loaded machine
+// called it for `stall` first: the output's own thread, as a loaded machine
 // would stop it, while the server plays on.
 struct StallingFill {
     std::atomic<int64_t> next{0};
     std::atomic<bool> stallNext{false};
+    std::chrono::milliseconds stall = kStall;
 };
 
 void FillAfterAStall(int16_t* out, int samples, void* context)
 {
     auto* fill = static_cast<StallingFill*>(context);
     if (fill->stallNext.exchange(false))
-        std::this_thread::sleep_for(kStall);
+        std::this_thread::sleep_for(fill->stall);
     FillWithSampleNumbers(out, samples, &fill->next);
+}
+
+// What this process writes on standard error while it lives (the output's
+// log), read back at the end.
+class ErrorLog {
+public:
+    ErrorLog() : path_("/tmp/vornak-stderr-" + std::to_string(getpid()) + ".log")
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file >= 0) {
+            dup2(file, 2);
+            close(file);
+        }
+    }
+    ~ErrorLog() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        std::ifstream in(path_);
+        std::stringstream text;
+        text << in.rdbuf();
+        unlink(path_.c_str());
+        return text.str();
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
+int Count(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
 }
 
 // The output sample a recorded sample carries; -1 for silence.
@@ -308,34 +367,79 @@ TEST_P(PulseOutputTest, HeardNeverWaitsLongWhenTheServerComesBack)
     EXPECT_LT(longestMs, kHeardWaitLimitMs);
 }
 
-// PipeWire's layer loses periods of the monitor's recording now and then,
-// which cannot be told from the sound stopping, so this is PulseAudio's alone.
-class StallTest : public PulseOutputTest {};
+// On PipeWire the graph's driver that wakes late catches up with cycles the
+// layer's streams cannot all keep: a period of ours the sink went without is
+// a stop no client can prevent. The graph's own account tells those apart
+// (GraphProfile), and the server tells the output when its stream ran dry.
+class StallTest : public PulseOutputTest {
+protected:
+    struct Stalled {
+        std::vector<Reading> readings;
+        double stalledMs = 0;
+        int stops = 0;
+        int64_t graphCycles = 0;  // the PipeWire graph ran while the stream played
+        int64_t graphMissed = 0;  // periods of ours it missed
+        std::string log;
+    };
+
+    void Play(std::chrono::milliseconds stall, MonitorRecorder& recorder, Stalled& run)
+    {
+        ASSERT_TRUE(Record(recorder)) << recorder.Error();
+        GraphProfile graph;
+        if (GetParam() == SoundServerKind::kPipeWire)
+            graph.Start(server_.ClientEnv(), server_.Folder());
+        StallingFill fill;
+        fill.stall = stall;
+        ErrorLog log;
+        PulseOutput output;
+        ASSERT_TRUE(output.Open(kRate, FillAfterAStall, &fill));
+        output.Start();
+        run.readings = ReadHeard(output, 1500ms);
+        fill.stallNext = true;
+        run.stalledMs = NowMs();
+        const std::vector<Reading> after = ReadHeard(output, 2500ms);
+        run.readings.insert(run.readings.end(), after.begin(), after.end());
+        output.Close();
+        recorder.Stop();
+        const GraphCycles cycles = graph.Stop();
+        run.graphCycles = cycles.cycles;
+        run.graphMissed = cycles.MostMissedByOthers(recorder.StreamIndex());
+        run.log = log.Text();
+        run.stops = Stops(recorder.Pcm());
+        std::printf("%s: %d stops after a %lld ms stall; the graph missed %lld periods of the stream in %lld cycles\n",
+                    server_.Name(), run.stops, static_cast<long long>(stall.count()),
+                    static_cast<long long>(run.graphMissed), static_cast<long long>(run.graphCycles));
+        ASSERT_FALSE(fill.stallNext) << "the output asked for no sound after the stall was set";
+        for (size_t i = 1; i < run.readings.size(); ++i)
+            ASSERT_GE(run.readings[i].heard, run.readings[i - 1].heard) << "reading " << i << " went backwards";
+    }
+};
 
 TEST_P(StallTest, AStalledClientPlaysOnWithoutAGapAndItsClockNeverGoesBack)
 {
     MonitorRecorder recorder;
-    ASSERT_TRUE(Record(recorder)) << recorder.Error();
-    StallingFill fill;
-    PulseOutput output;
-    ASSERT_TRUE(output.Open(kRate, FillAfterAStall, &fill));
-    output.Start();
-    std::vector<Reading> readings = ReadHeard(output, 1500ms);
-    fill.stallNext = true;
-    const double stalledMs = NowMs();
-    const std::vector<Reading> after = ReadHeard(output, 2500ms);
-    readings.insert(readings.end(), after.begin(), after.end());
-    output.Close();
-    recorder.Stop();
-    ASSERT_FALSE(fill.stallNext) << "the output asked for no sound after the stall was set";
-    EXPECT_EQ(Stops(recorder.Pcm()), 0) << "the sound stopped";
-    for (size_t i = 1; i < readings.size(); ++i)
-        ASSERT_GE(readings[i].heard, readings[i - 1].heard) << "reading " << i << " went backwards";
-    const double settledMs = stalledMs + std::chrono::duration<double, std::milli>(kStall).count() + kSettleMs;
-    ExpectHeardFollowsMonitor(HeardErrors(readings, recorder, settledMs), "after the stall");
+    Stalled run;
+    ASSERT_NO_FATAL_FAILURE(Play(kStall, recorder, run));
+    EXPECT_LE(run.stops, run.graphMissed) << "the sound stopped where the graph played every period of the stream";
+    EXPECT_EQ(Count(run.log, kRanDry), 0) << "the server says the stream ran dry:\n" << run.log;
+    const double settledMs = run.stalledMs + std::chrono::duration<double, std::milli>(kStall).count() + kSettleMs;
+    ExpectHeardFollowsMonitor(HeardErrors(run.readings, recorder, settledMs), "after the stall");
 }
 
-INSTANTIATE_TEST_SUITE_P(PulseAudio, StallTest, ::testing::Values(SoundServerKind::kPulseAudio),
+TEST_P(StallTest, AClientStalledPastItsBufferStopsAndItsLogSaysItRanDry)
+{
+    MonitorRecorder recorder;
+    Stalled run;
+    ASSERT_NO_FATAL_FAILURE(Play(kStallPastTheBuffer, recorder, run));
+    EXPECT_GE(run.stops, 1) << "the sound never stopped";
+    EXPECT_GE(Count(run.log, kRanDry), 1) << "the log does not say the stream ran dry:\n" << run.log;
+    const double settledMs =
+        run.stalledMs + std::chrono::duration<double, std::milli>(kStallPastTheBuffer).count() + kSettleMs;
+    ExpectHeardFollowsMonitor(HeardErrors(run.readings, recorder, settledMs), "after the stream ran dry");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, StallTest,
+                         ::testing::Values(SoundServerKind::kPulseAudio, SoundServerKind::kPipeWire),
                          [](const auto& info) { return SoundServerName(info.param); });
 
 // PipeWire's PulseAudio layer does not suspend a sink while a stream plays to
