@@ -897,9 +897,16 @@ std::string SoundLoadCells(const Results& r, const std::string& p)
     std::string load = figure("load_average", "");
     if (r.Number(p + "load_average_end"))
         load += " → " + figure("load_average_end", "");
+    auto count = [&](const std::string& name) {
+        return r.Number(p + name) ? Count(*r.Number(p + name)) : std::string("—");
+    };
+    const std::string graph = r.Number(p + "graph_cycles") ? count("graph_late_cycles") + "; " +
+                                                                 count("graph_player_missed") + " / " +
+                                                                 count("graph_recorder_missed")
+                                                           : std::string("—");
     return within + " | " + figure("events.median_ms", " ms") + " | " + figure("events.max_ms", " ms") + " | " +
-           (r.Number(p + "gaps") ? Count(*r.Number(p + "gaps")) : std::string("—")) + " | " + figure("clock_step_behind_ms", " ms") + " / " +
-           figure("clock_step_ahead_ms", " ms") + " | " + load;
+           count("gaps") + " | " + count("ran_dry") + " | " + graph + " | " + figure("clock_step_behind_ms", " ms") +
+           " / " + figure("clock_step_ahead_ms", " ms") + " | " + load;
 }
 
 void PrintSoundUnderLoad(const Results& r)
@@ -917,15 +924,20 @@ void PrintSoundUnderLoad(const Results& r)
                 "loops (load); beside a build of a copy of the project, two jobs at a time (compile). In-scene "
                 "events within one 60 Hz frame, their median and latest offset (picture minus sound), the "
                 "discontinuities of the played sound (the monitor's recording against the decoded track: every "
-                "place where the recorded sound is not the track's next samples), the largest step of the show's "
-                "clock against the wall clock between two pictures (behind / ahead), and the one-minute load "
-                "average when the show started and when it was stopped. \"before\" is the code with the 30 ms "
+                "place where the recorded sound is not the track's next samples), what the servers said of it: "
+                "how often the player's stream ran dry (the server's underflow notices, in the show's log), and on "
+                "PipeWire the graph's own account of its cycles (its profiler): cycles whose driver woke late, and "
+                "the periods the player's and the recorder's nodes missed (a period the sink went without, or one "
+                "the recording never got; one both missed leaves no mark on the recording), the largest step of "
+                "the show's clock against the wall clock between two pictures (behind / ahead), and the one-minute "
+                "load average when the show started and when it was stopped. \"before\" is the code with the 30 ms "
                 "buffer (docs/sound-load-before.txt says where its figures come from).\n\n",
                 Short(r.Number(std::string(kSoundLoadSeries) + "until_s")
                           .value_or(r.Number(std::string(kBefore) + kSoundLoadSeries + "until_s").value_or(0)))
                     .c_str());
-    std::printf("| Path | Condition | Code | Events within a frame | Median | Latest | Discontinuities | "
-                "Clock step behind / ahead | Load average |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| Path | Condition | Code | Events within a frame | Median | Latest | Discontinuities | Ran dry | "
+                "Graph: late cycles; missed periods, player / recorder | Clock step behind / ahead | Load average "
+                "|\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const char* path : kSoundLoadPaths)
         for (const char* condition : kSoundLoadConditions) {
             const std::string run = std::string(path) + "." + condition + ".";

@@ -25,6 +25,7 @@
 #include "timed_runs.h"
 #include "sync/choreography.h"
 #include "sync/compositor_recorder.h"
+#include "support/graph_profile.h"
 #include "support/monitor_recorder.h"
 #include "sync/screen_recorder.h"
 #include "support/track_match.h"
@@ -51,6 +52,9 @@ constexpr auto kLatencyPoll = 500ms;
 // The recorder's fragments on PipeWire: its graph runs at the smallest period
 // any client asks for, and the measurement must not set the player's period.
 constexpr int kPipeWireFragmentMs = 50;
+// What the show's libpulse output writes to its log each time the server
+// says the stream ran dry (platform/audio/output_pulse.cpp).
+constexpr char kRanDry[] = "Sound server ran out of the show's sound";
 constexpr auto kShowEndLimit = 15s;
 constexpr int kLitBelow = 233;                     // a white key's red channel: lit 211, unlit 255
 constexpr int kBlackAtMost = 30;                   // the lit black key is drawn black; unlit ones are grey
@@ -337,6 +341,9 @@ struct Run {
     double loadAverage = 0;     // of the last minute, when the show started
     double loadAverageEnd = 0;  // of the last minute, when it was stopped
     std::vector<ClockRead> clock;  // where the show was built to write them (vornak-clock-trace)
+    bool pulseOutput = false;   // the show's own libpulse output, which logs its stream running dry
+    int ranDry = 0;             // times it did
+    GraphCycles graph;          // PipeWire's account of its cycles; none on PulseAudio
 };
 
 double Median(std::vector<double> v)
@@ -452,12 +459,21 @@ private:
     pid_t pid_ = -1;
 };
 
-bool Contains(const std::string& path, const std::string& text)
+int Occurrences(const std::string& path, const std::string& text)
 {
     std::ifstream in(path);
     std::stringstream all;
     all << in.rdbuf();
-    return all.str().find(text) != std::string::npos;
+    const std::string whole = all.str();
+    int count = 0;
+    for (size_t at = whole.find(text); at != std::string::npos; at = whole.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+bool Contains(const std::string& path, const std::string& text)
+{
+    return Occurrences(path, text) > 0;
 }
 
 // Plays the show through `path` while both recorders run, until the screen
@@ -479,6 +495,11 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
         run.problem = run.recorder.Error();
         return;
     }
+    // The recording cannot tell a period the sink went without from one the
+    // recorder lost, nor see one both lost: the graph itself can.
+    GraphProfile profile;
+    if (path.server == SoundServerKind::kPipeWire)
+        profile.Start(server.ClientEnv(), server.Folder());
     Desktop desktop(desktopKind);
     if (!desktop.Start()) {
         run.problem = std::string(DesktopName(desktopKind)) + " did not start: " + desktop.Error();
@@ -559,6 +580,7 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
     screen.Stop();
     compositor.Stop();
     run.recorder.Stop();
+    run.graph = profile.Stop();
     run.played = !ended;
     if (ended)
         run.problem = "the show ended by itself before " + std::to_string(untilSeconds) + " s";
@@ -566,6 +588,8 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
         run.problem = "the show found no audio output through " + OutputName(path);
         run.played = false;
     }
+    run.pulseOutput = path.sdlDriver == nullptr;
+    run.ranDry = Occurrences(log, kRanDry);
     unlink(log.c_str());
 }
 
@@ -680,6 +704,15 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
     Print(prefix + "server_shift_ms", run.recorder.ServerShiftMs());
     Print(prefix + "server_timing_trusted", run.recorder.ServerTimingTrusted() ? 1 : 0);
     Print(prefix + "client_latency_ms", Median(run.recorder.ClientLatenciesMs()));
+    if (run.pulseOutput)
+        Print(prefix + "ran_dry", run.ranDry);
+    if (run.graph.cycles > 0) {
+        const uint32_t recorder = run.recorder.StreamIndex();
+        Print(prefix + "graph_cycles", static_cast<double>(run.graph.cycles));
+        Print(prefix + "graph_late_cycles", static_cast<double>(run.graph.late));
+        Print(prefix + "graph_player_missed", static_cast<double>(run.graph.MostMissedByOthers(recorder)));
+        Print(prefix + "graph_recorder_missed", static_cast<double>(run.graph.MissedBy(recorder)));
+    }
     std::vector<double> periods;
     for (size_t i = 1; i < run.pictures.size(); ++i)
         periods.push_back(run.pictures[i].screen.shownMs - run.pictures[i - 1].screen.shownMs);
