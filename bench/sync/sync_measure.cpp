@@ -697,7 +697,8 @@ void Analyse(const std::string& prefix, const std::vector<ShowEvent>& events, co
     Dump(dumpFolder, prefix, run, match);
     Print(prefix + "loud_blocks", match.loudBlocks);
     Print(prefix + "matched_blocks", static_cast<double>(match.blocks.size()));
-    Print(prefix + "gaps", match.lagChanges);
+    Print(prefix + "gaps", match.Discontinuities());
+    Print(prefix + "dropouts", match.dropouts);
     Print(prefix + "worst_match_error", match.worstError);
     Print(prefix + "holes", static_cast<double>(run.recorder.Holes()));
     Print(prefix + "timing_spread_ms", run.recorder.TimingSpreadMs());

@@ -90,6 +90,7 @@ TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vecto
     const int64_t samples = static_cast<int64_t>(recorded.size()) / kChannels;
     const int64_t trackSamples = static_cast<int64_t>(track.size()) / kChannels;
     bool placed = false;
+    bool unplaced = false;  // a loud block since the last placed one fitted nowhere
     int64_t lag = 0;
     const double loudEnergy = kLoudRms * kLoudRms * kBlockSamples * kChannels;
     for (int64_t start = 0; start + kBlockSamples <= samples; start += kBlockSamples) {
@@ -104,11 +105,16 @@ TrackMatch MatchRecording(const std::vector<int16_t>& recorded, const std::vecto
             if (error > kMatchError) {
                 const int64_t found = Search(block, energy, track, start + lag - kGapSearch,
                                              std::min(trackSamples, start + lag + kOverlapSearch), &error);
-                if (found < 0)
+                if (found < 0) {
+                    unplaced = true;
                     continue;
+                }
                 lag = found - start;
                 ++match.lagChanges;
+            } else if (unplaced) {
+                ++match.dropouts;
             }
+            unplaced = false;
         } else {
             const int64_t found = Search(block, energy, track, 0, trackSamples, &error);
             if (found < 0)

@@ -20,7 +20,14 @@ struct TrackMatch {
     std::vector<MatchedBlock> blocks;  // in recording order
     int loudBlocks = 0;                // blocks loud enough to be placed
     int lagChanges = 0;                // gaps in the played sound (a late client, a restart)
+    // Loud blocks between placed ones that fit the track nowhere, the lag the
+    // same after them: a stretch of the track replaced (by silence where a
+    // server's period went missing) rather than put off or skipped.
+    int dropouts = 0;
     double worstError = 0;
+
+    // Every place where the recorded sound is not the track's next samples.
+    int Discontinuities() const { return lagChanges + dropouts; }
 
     // The recorded sample at which track sample `trackSample` arrived, from the
     // matched block nearest to it; false when no block is near enough.
