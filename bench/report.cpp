@@ -927,8 +927,8 @@ void PrintSoundUnderLoad(const Results& r)
                 "place where the recorded sound is not the track's next samples), what the servers said of it: "
                 "how often the player's stream ran dry (the server's underflow notices, in the show's log), and on "
                 "PipeWire the graph's own account of its cycles (its profiler): cycles whose driver woke late, and "
-                "the periods the player's and the recorder's nodes missed (a period the sink went without, or one "
-                "the recording never got; one both missed leaves no mark on the recording), the largest step of "
+                "the periods the player's and the recorder's nodes had not finished when the next began (sound the "
+                "sink may have gone without, or the recording never got), the largest step of "
                 "the show's clock against the wall clock between two pictures (behind / ahead), and the one-minute "
                 "load average when the show started and when it was stopped. \"before\" is the code with the 30 ms "
                 "buffer (docs/sound-load-before.txt says where its figures come from).\n\n",

@@ -495,8 +495,8 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
         run.problem = run.recorder.Error();
         return;
     }
-    // The recording cannot tell a period the sink went without from one the
-    // recorder lost, nor see one both lost: the graph itself can.
+    // The recording shows where sound went missing, not whether the graph
+    // lost it or the player ran dry: the graph itself tells what it missed.
     GraphProfile profile;
     if (path.server == SoundServerKind::kPipeWire)
         profile.Start(server.ClientEnv(), server.Folder());

@@ -1,11 +1,10 @@
 // PipeWire's own account of its graph's cycles, from its profiler
 // (libpipewire-module-profiler in the daemon, read by pw-profiler): the
 // cycles the driver began late, and per node the periods it had not finished
-// when the next cycle began. A player's node that misses a period leaves the
-// sink without that period of its sound; a recorder's never gets that period
-// of the monitor. A recording cannot tell the two apart, and a period both
-// missed (both are streams of PipeWire's PulseAudio layer, one process) leaves
-// no mark on it at all.
+// when the next cycle began. A player's node that misses periods can leave
+// the sink without that sound; a recorder's, the recording without that
+// stretch of the monitor. A recording shows where the sound is not the
+// track's, not whose doing it is: a stream that ran dry, or the graph.
 #pragma once
 
 #include <sys/types.h>
