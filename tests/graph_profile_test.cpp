@@ -15,7 +15,11 @@ namespace {
 // A follower's eight columns: id, four times, its duration, its state, 0.
 std::string Follower(int id, int state)
 {
-    return std::to_string(id) + "\t0\t20\t37\t0\t17\t" + std::to_string(state) + "\t0\t";
+    std::string columns = std::to_string(id);
+    columns += "\t0\t20\t37\t0\t17\t";
+    columns += std::to_string(state);
+    columns += "\t0\t";
+    return columns;
 }
 
 constexpr const char* kAbsent = " \t \t \t \t \t \t \t \t";
