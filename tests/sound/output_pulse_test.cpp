@@ -17,11 +17,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +27,7 @@
 #include "support/monitor_recorder.h"
 #include "support/silent_socket.h"
 #include "support/sound_server.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -105,45 +103,6 @@ void FillAfterAStall(int16_t* out, int samples, void* context)
         std::this_thread::sleep_for(fill->stall);
     FillWithSampleNumbers(out, samples, &fill->next);
 }
-
-// What this process writes on standard error while it lives (the output's
-// log), read back at the end.
-class ErrorLog {
-public:
-    ErrorLog() : path_("/tmp/vornak-stderr-" + std::to_string(getpid()) + ".log")
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (file >= 0) {
-            dup2(file, 2);
-            close(file);
-        }
-    }
-    ~ErrorLog() { Restore(); }
-    std::string Text()
-    {
-        Restore();
-        std::ifstream in(path_);
-        std::stringstream text;
-        text << in.rdbuf();
-        unlink(path_.c_str());
-        return text.str();
-    }
-
-private:
-    void Restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        saved_ = -1;
-    }
-    std::string path_;
-    int saved_ = -1;
-};
 
 int Count(const std::string& text, const std::string& what)
 {
@@ -390,7 +349,7 @@ protected:
             graph.Start(server_.ClientEnv(), server_.Folder());
         StallingFill fill;
         fill.stall = stall;
-        ErrorLog log;
+        StderrCapture log;
         PulseOutput output;
         ASSERT_TRUE(output.Open(kRate, FillAfterAStall, &fill));
         output.Start();

@@ -12,6 +12,7 @@
 #include "platform/audio/manual_clock.h"
 #include "media/display_format.h"
 #include "programs/offline_show.h"
+#include "support/stderr_capture.h"
 
 // A 32-bit surface with the given masks, every pixel set to `pixel`.
 SDL_Surface* MakeSurface32(int w, int h, Uint32 r, Uint32 g, Uint32 b, Uint32 a, Uint32 pixel = 0);
@@ -33,18 +34,6 @@ class SdlVideo {
 public:
     SdlVideo();
     ~SdlVideo();
-};
-
-// Captures what the program writes to standard error while alive.
-class StderrCapture {
-public:
-    StderrCapture();
-    ~StderrCapture();
-    std::string Text();  // what was written so far
-
-private:
-    int savedFd_;
-    std::string path_;
 };
 
 // The show on the offline driver, at music times of the test's choosing.
