@@ -2,6 +2,7 @@
 // them (a graph at 256 samples, 5 804 µs a period, a recorder and a player
 // following), with the late cycles and unfinished followers of a driver that
 // woke late and caught up.
+// Needs Linux: PipeWire and its profiler are what the Linux sound tests measure with.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -3,6 +3,7 @@
 // one replaced by silence or by other sound, the recording cut off mid-block
 // when the show is stopped); every place where the recorded sound is not the
 // track's next samples counts once.
+// Needs Linux: the track matcher is the Linux sound tests' and the sync bench's (tests/support/track_match.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
