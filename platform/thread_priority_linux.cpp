@@ -1,5 +1,7 @@
 #include "platform/thread_priority.h"
 
+#include "platform/realtime_kit.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -36,19 +38,26 @@ bool BecomeRealtime()
     return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
-void BecomeNicer()
+pid_t ThisThread()
 {
-    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+bool BecomeNicer()
+{
+    const auto thread = static_cast<id_t>(ThisThread());
     if (getpriority(PRIO_PROCESS, thread) > kNiceValue)
         setpriority(PRIO_PROCESS, thread, kNiceValue);
+    return getpriority(PRIO_PROCESS, thread) <= kNiceValue;
 }
 
 }  // namespace
 
 bool RaiseThreadToSoundPriority()
 {
-    if (BecomeRealtime())
+    if (BecomeRealtime() || AskRealtimeKitForRealtime(ThisThread(), kRealtimePriority))
         return true;
-    BecomeNicer();
+    if (!BecomeNicer())
+        AskRealtimeKitForNice(ThisThread(), kNiceValue);
     return false;
 }

@@ -22,7 +22,7 @@ set(VORNAK_TEST_GROUPS
     "slow|600||CaptureFullDisk.*:CaptureOutputName.*:CaptureClosedStreams.*"
     "live|900||CaptureInterrupt.*"
     "live|300|SERIAL|Live*:*/Live*"
-    "live|300||CaptureTool.*:CaptureVideo.*:InstallTest.*"
+    "live|300||CaptureTool.*:CaptureVideo.*:InstallTest.*:RealtimeKit.*"
     "unit|60||*")
 
 include(GoogleTest)

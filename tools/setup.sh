@@ -32,7 +32,7 @@ group_packages() {
     run) echo "
       make g++ cmake pkg-config
       libsdl1.2-compat-dev libsdl-image1.2-dev libvorbis-dev libgl-dev libglu1-mesa-dev libx11-dev
-      libxdamage-dev libwayland-dev wayland-protocols libpulse-dev
+      libxdamage-dev libwayland-dev wayland-protocols libpulse-dev libdbus-1-dev
       libdecor-0-plugin-1-cairo" ;;
     test) echo "
       libpng-dev zlib1g-dev

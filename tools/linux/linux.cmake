@@ -5,7 +5,9 @@
 #             .incbin (tools/embed_resources.cmake); the sound through the
 #             sound server's own library (libpulse) where it is installed,
 #             else SDL's device, with SDL asked for no driver that needs a
-#             sound card where there is none
+#             sound card where there is none; the sound thread's priority
+#             from RealtimeKit on the system bus where the process may not
+#             take it itself
 #   media     PNGs decoded by SDL_image
 #   frame     the display on X11 (its damage reports, or an X compositor's
 #             drawing after them, tell when a picture is shown) and on
@@ -18,6 +20,8 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(VORBIS_CODEC REQUIRED IMPORTED_TARGET vorbis)
 pkg_check_modules(OPENGL REQUIRED IMPORTED_TARGET gl glu)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xdamage)
+# The system bus, for RealtimeKit's grant of the sound thread's priority.
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 # The sound server's own client library, where it is installed (tools/setup.sh
 # run): its output then comes before SDL's device.
 pkg_check_modules(PULSE IMPORTED_TARGET libpulse)
@@ -45,8 +49,9 @@ set(VORNAK_PLATFORM_FILES
     platform/audio/output_silent.cpp
     platform/audio/sdl_audio_drivers_linux.cpp
     platform/thread_priority_linux.cpp
+    platform/realtime_kit_dbus.cpp
 )
-set(VORNAK_PLATFORM_LIBRARIES "")
+set(VORNAK_PLATFORM_LIBRARIES PkgConfig::DBUS)
 set(VORNAK_PLATFORM_DEFINITIONS "")
 if(PULSE_FOUND)
     list(APPEND VORNAK_PLATFORM_FILES platform/audio/output_pulse.cpp platform/audio/sound_server_probe_pulse.cpp)
