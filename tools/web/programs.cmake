@@ -1,3 +1,5 @@
 # The browser's program, after the layers: the show compiled to WebAssembly,
-# its page, and the tests that drive them in Chromium (programs/web/).
+# its page (programs/web/), and the tests that drive them in Chromium
+# (tests/web/).
 add_subdirectory(programs/web)
+add_subdirectory(tests/web "${CMAKE_BINARY_DIR}/tests-web")
