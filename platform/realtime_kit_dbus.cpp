@@ -144,7 +144,7 @@ bool LimitRealtimeRun(int64_t microseconds)
     if (microseconds <= 0 || getrlimit(RLIMIT_RTTIME, &limit) != 0)
         return false;
     const rlim_t wanted = static_cast<rlim_t>(microseconds);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= wanted && limit.rlim_cur <= wanted)
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= wanted)
         return true;
     limit.rlim_cur = limit.rlim_max = std::min(wanted, limit.rlim_max);
     return setrlimit(RLIMIT_RTTIME, &limit) == 0;
