@@ -34,7 +34,7 @@ TEST(FuzzFindings, FadeCopyWithAnEmptySurfaceOnEitherSideDoesNothing)
     }
 }
 
-// A PNG cut off 104 bytes into an image-data chunk that declares 512 MiB.
+// A PNG cut off 96 bytes into an image-data chunk that declares 512 MiB.
 // SDL_image's reads past the end come back short without libpng knowing, and
 // libpng inflated its stale buffer again and again for the length declared:
 // minutes for one picture.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "harness/desktop.h"
+#include "platform/audio/output_pulse.h"
 #include "support/sound_server.h"
 #include "timed_runs.h"
 #include "sync/choreography.h"
@@ -52,9 +53,6 @@ constexpr auto kLatencyPoll = 500ms;
 // The recorder's fragments on PipeWire: its graph runs at the smallest period
 // any client asks for, and the measurement must not set the player's period.
 constexpr int kPipeWireFragmentMs = 50;
-// What the show's libpulse output writes to its log each time the server
-// says the stream ran dry (platform/audio/output_pulse.cpp).
-constexpr char kRanDry[] = "Sound server ran out of the show's sound";
 constexpr auto kShowEndLimit = 15s;
 constexpr int kLitBelow = 233;                     // a white key's red channel: lit 211, unlit 255
 constexpr int kBlackAtMost = 30;                   // the lit black key is drawn black; unlit ones are grey
@@ -589,7 +587,7 @@ void Play(const Path& path, DesktopKind desktopKind, const std::string& show, do
         run.played = false;
     }
     run.pulseOutput = path.sdlDriver == nullptr;
-    run.ranDry = Occurrences(log, kRanDry);
+    run.ranDry = Occurrences(log, PulseOutput::kRanDryNotice);
     unlink(log.c_str());
 }
 

@@ -67,7 +67,7 @@ void PulseOutput::OnUnderflow(pa_stream* stream, void* self)
 {
     auto* out = static_cast<PulseOutput*>(self);
     if (stream == out->stream_ && out->StreamPlaying())
-        DebugPrint("Sound server ran out of the show's sound: silence until the show's next block reaches it\n");
+        DebugPrint("%s: silence until the show's next block reaches it\n", kRanDryNotice);
 }
 
 void PulseOutput::OnReconnectTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)

@@ -43,6 +43,8 @@ public:
     // The server is asked for its timing of the stream this often: the
     // position follows the latest few reports (ReportedPosition).
     static constexpr std::chrono::milliseconds kTimingPeriod{25};
+    // How the log line begins each time the stream ran dry.
+    static constexpr char kRanDryNotice[] = "Sound server ran out of the show's sound";
 
     PulseOutput() = default;
     ~PulseOutput() override { Close(); }

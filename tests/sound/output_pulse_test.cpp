@@ -67,8 +67,6 @@ constexpr auto kGiveUpAfter = 200ms;
 constexpr auto kStall = 150ms;
 // Longer than the whole buffer: the stream runs dry.
 constexpr auto kStallPastTheBuffer = PulseOutput::kBufferDepth + 250ms;
-// What the output logs when the server says its stream ran dry.
-constexpr const char* kRanDry = "Sound server ran out of the show's sound";
 
 // Output sample n carries n + 1: the low 15 bits on the left, the next 15 on the right.
 void FillWithSampleNumbers(int16_t* out, int samples, void* context)
@@ -380,7 +378,7 @@ TEST_P(StallTest, AStalledClientPlaysOnWithoutAGapAndItsClockNeverGoesBack)
     Stalled run;
     ASSERT_NO_FATAL_FAILURE(Play(kStall, recorder, run));
     EXPECT_LE(run.stops, run.graphMissed) << "the sound stopped where the graph played every period of the stream";
-    EXPECT_EQ(Count(run.log, kRanDry), 0) << "the server says the stream ran dry:\n" << run.log;
+    EXPECT_EQ(Count(run.log, PulseOutput::kRanDryNotice), 0) << "the server says the stream ran dry:\n" << run.log;
     const double settledMs = run.stalledMs + std::chrono::duration<double, std::milli>(kStall).count() + kSettleMs;
     ExpectHeardFollowsMonitor(HeardErrors(run.readings, recorder, settledMs), "after the stall");
 }
@@ -391,7 +389,7 @@ TEST_P(StallTest, AClientStalledPastItsBufferStopsAndItsLogSaysItRanDry)
     Stalled run;
     ASSERT_NO_FATAL_FAILURE(Play(kStallPastTheBuffer, recorder, run));
     EXPECT_GE(run.stops, 1) << "the sound never stopped";
-    EXPECT_GE(Count(run.log, kRanDry), 1) << "the log does not say the stream ran dry:\n" << run.log;
+    EXPECT_GE(Count(run.log, PulseOutput::kRanDryNotice), 1) << "the log does not say the stream ran dry:\n" << run.log;
     const double settledMs =
         run.stalledMs + std::chrono::duration<double, std::milli>(kStallPastTheBuffer).count() + kSettleMs;
     ExpectHeardFollowsMonitor(HeardErrors(run.readings, recorder, settledMs), "after the stream ran dry");
